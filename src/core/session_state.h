@@ -1,0 +1,78 @@
+#pragma once
+// The one set of session values that every part of the client reads and
+// writes. Text values are byte strings in code page 437.
+#include <array>
+#include <string>
+
+#include "core/platform.h"
+
+namespace yarnwick {
+
+// The ten values of the ircrc file, read once at start-up.
+struct RcSettings {
+  std::string versionLine;
+  std::string dialCommand;
+  std::string phoneNumber;
+  std::string serverHost;
+  std::string portNumber;
+  std::string speed;
+  std::string helpDirectory;
+  std::string logDirectory;
+  std::string userName;
+  std::string fullName;
+};
+
+// Up to three joined channels; index 0 means no slot chosen yet.
+struct ChannelSlots {
+  std::array<std::string, 3> slots;  // slot n is slots[n - 1]
+  int currentSlotIndex = 0;
+};
+
+// The last 50 entered lines, newest in slot 49; slot 50 stays empty.
+struct InputHistory {
+  std::array<std::string, 51> slots;
+  int browseIndex = 0;
+};
+
+// Who handles a raised error at the moment.
+enum class ErrorTarget { ProgramWide, Configuration, HelpFile };
+
+struct SessionState {
+  explicit SessionState(Platform services) : platform(services) {}
+
+  Platform platform;
+
+  std::string commandTail;
+  std::string nickname;
+  std::string previousNickname;
+  RcSettings rc;
+
+  std::string currentChannel;
+  ChannelSlots channels;
+  std::string privatePartner;
+  int awayFlag = 0;
+  std::string ignoredNickname;
+  int recordingFlag = 0;
+
+  int insertFlag = 1;
+  InputHistory history;
+
+  int namesEndSuppression = 0;
+
+  int savedRow = 0;  // 0: nothing saved yet, read as 1
+  int savedColumn = 0;
+
+  std::string keyText;
+  std::string enteredLine;
+
+  // Error handling.
+  ErrorTarget errorTarget = ErrorTarget::ProgramWide;
+  bool handlingError = false;
+  bool mainLoopStarted = false;
+
+  // Open files owned by the session log and the help viewer; 0 when none.
+  FileHandle logFile = 0;
+  FileHandle helpFile = 0;
+};
+
+}  // namespace yarnwick

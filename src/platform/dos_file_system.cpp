@@ -1,0 +1,204 @@
+#include "platform/dos_file_system.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+namespace yarnwick {
+namespace {
+
+constexpr int kFileNotOpen = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIoError = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathNotFound = 76;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> splitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (isSeparator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of a directory whose name equals part without regard to case;
+// part itself when none does.
+std::string matchEntry(const std::string& directory, const std::string& part) {
+  if (exists(directory + "/" + part)) return part;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return part;
+  std::string found = part;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, part.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+int errorForErrno(int code, bool directoryMissing) {
+  switch (code) {
+    case ENOENT:
+      return directoryMissing ? kPathNotFound : kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return kPermissionDenied;
+    default:
+      return kDeviceIoError;
+  }
+}
+
+}  // namespace
+
+DosFileSystem::DosFileSystem(const FaultRelay& faults, std::string workingDirectory,
+                             std::string driveRoot)
+    : faults_(faults),
+      workingDirectory_(std::move(workingDirectory)),
+      driveRoot_(std::move(driveRoot)) {}
+
+DosFileSystem::~DosFileSystem() {
+  for (auto& [handle, file] : open_) std::fclose(file);
+}
+
+std::string DosFileSystem::resolve(std::string_view dosPath, bool& directoryMissing) const {
+  directoryMissing = false;
+  std::string_view rest = dosPath;
+  std::string path = workingDirectory_;
+  if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+    rest.remove_prefix(2);
+    path = driveRoot_;
+  }
+  if (!rest.empty() && isSeparator(rest[0])) path = driveRoot_;
+  if (!isDirectory(path)) {
+    directoryMissing = true;
+    return "";
+  }
+  const std::vector<std::string> parts = splitPath(rest);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string entry = matchEntry(path, parts[i]);
+    path = (path.back() == '/' ? path : path + "/") + entry;
+    if (i + 1 < parts.size() && !isDirectory(path)) {
+      directoryMissing = true;
+      return "";
+    }
+  }
+  return path;
+}
+
+FileHandle DosFileSystem::open(std::string_view dosPath, const char* mode) {
+  bool directoryMissing = false;
+  const std::string path = resolve(dosPath, directoryMissing);
+  if (path.empty()) {
+    faults_.raise(kPathNotFound);
+    return 0;
+  }
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr) {
+    faults_.raise(errorForErrno(errno, directoryMissing));
+    return 0;
+  }
+  const FileHandle handle = next_++;
+  open_[handle] = file;
+  return handle;
+}
+
+FileHandle DosFileSystem::openForReading(std::string_view dosPath) { return open(dosPath, "rb"); }
+
+FileHandle DosFileSystem::openForAppending(std::string_view dosPath) {
+  return open(dosPath, "ab");
+}
+
+std::FILE* DosFileSystem::find(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) {
+    faults_.raise(kFileNotOpen);
+    return nullptr;
+  }
+  return it->second;
+}
+
+bool DosFileSystem::atEnd(FileHandle file) {
+  std::FILE* f = find(file);
+  if (f == nullptr) return true;
+  const int c = std::fgetc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  return false;
+}
+
+std::string DosFileSystem::readLine(FileHandle file) {
+  std::FILE* f = find(file);
+  if (f == nullptr) return "";
+  if (atEnd(file)) {
+    faults_.raise(kInputPastEnd);
+    return "";
+  }
+  std::string line;
+  for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void DosFileSystem::writeLine(FileHandle file, std::string_view text) {
+  std::FILE* f = find(file);
+  if (f == nullptr) return;
+  std::string record(text);
+  record += "\r\n";
+  // Flushed at once so that a full disk shows at the line that did not fit
+  // and everything before it is on the disk.
+  if (std::fwrite(record.data(), 1, record.size(), f) != record.size() || std::fflush(f) != 0) {
+    const int code = errno;
+    std::clearerr(f);
+    faults_.raise(errorForErrno(code, false));
+  }
+}
+
+void DosFileSystem::close(FileHandle file) {
+  std::FILE* f = find(file);
+  if (f == nullptr) return;
+  open_.erase(file);
+  if (std::fclose(f) != 0) faults_.raise(errorForErrno(errno, false));
+}
+
+void DosFileSystem::closeAll() {
+  for (auto& [handle, file] : open_) std::fclose(file);
+  open_.clear();
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,238 @@
+#include "platform/text_console.h"
+
+#include <algorithm>
+
+namespace yarnwick {
+namespace {
+
+constexpr int kErrorIllegalFunctionCall = 5;
+constexpr std::uint8_t kBlank = ' ';
+
+bool isFunctionKey(const std::string& key) {
+  return key.size() == 2 && key[0] == '\0' && key[1] >= scan::kF1 &&
+         key[1] < scan::kF1 + TextConsole::kFunctionKeys;
+}
+
+}  // namespace
+
+TextConsole::TextConsole(const FaultRelay& faults, Keyboard& keyboard)
+    : faults_(faults), keyboard_(keyboard) {}
+
+void TextConsole::selectPages(int active, int shown) {
+  if (active < 0 || active >= kPages || shown < 0 || shown >= kPages) {
+    faults_.raise(kErrorIllegalFunctionCall);
+    return;
+  }
+  const bool changed = active != active_ || shown != shown_;
+  active_ = active;
+  shown_ = shown;
+  ++revision_;
+  if (changed) {
+    top_ = 1;
+    bottom_ = 24;
+  }
+}
+
+void TextConsole::setColors(int foreground, int background) {
+  attribute_ = static_cast<std::uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));
+}
+
+void TextConsole::setWindow(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > kRows) {
+    faults_.raise(kErrorIllegalFunctionCall);
+    return;
+  }
+  top_ = top;
+  bottom_ = bottom;
+  cursor() = Cursor{top_, 1};
+}
+
+void TextConsole::blankRow(int row) {
+  for (Cell& c : pages_[active_][row - 1]) c = Cell{kBlank, attribute_};
+}
+
+void TextConsole::clearWindow() {
+  for (int row = top_; row <= bottom_; ++row) blankRow(row);
+  cursor() = Cursor{top_, 1};
+  ++revision_;
+}
+
+void TextConsole::scrollUp() {
+  Page& page = pages_[active_];
+  std::copy(page.begin() + top_, page.begin() + bottom_, page.begin() + top_ - 1);
+  blankRow(bottom_);
+}
+
+void TextConsole::lineEnd() {
+  Cursor& c = cursor();
+  c.column = 1;
+  if (c.row == bottom_) {
+    scrollUp();
+  } else if (c.row < bottom_) {
+    ++c.row;
+  }
+  // A cursor below the window (row 25 while the window ends above it) stays
+  // on its row: nothing outside the window ever scrolls.
+}
+
+void TextConsole::putGlyph(std::uint8_t glyph) {
+  if (cursor().column > kColumns) lineEnd();
+  Cursor& c = cursor();
+  at(c.row, c.column) = Cell{glyph, attribute_};
+  ++c.column;  // past column 80 the wrap waits for the next character
+}
+
+void TextConsole::tabulate() {
+  if (cursor().column > kColumns) lineEnd();
+  Cursor& c = cursor();
+  const int stop = std::min(((c.column - 1) / 8 + 1) * 8 + 1, kColumns + 1);
+  while (c.column < stop) {
+    at(c.row, c.column) = Cell{kBlank, attribute_};
+    ++c.column;
+  }
+}
+
+void TextConsole::putControl(std::uint8_t byte) {
+  Cursor& c = cursor();
+  switch (byte) {
+    case 7:
+      ++bells_;
+      break;
+    case 8:
+      if (c.column > 1) {
+        c.column = std::min(c.column, kColumns + 1) - 1;
+        at(c.row, c.column) = Cell{kBlank, attribute_};
+      }
+      break;
+    case 9:
+      tabulate();
+      break;
+    case 10:
+    case 13:
+      lineEnd();
+      break;
+    case 11:
+      c = Cursor{top_, 1};
+      break;
+    case 12:
+      clearWindow();
+      break;
+    case 28:
+      if (c.column < kColumns) ++c.column;
+      break;
+    case 29:
+      if (c.column > 1) c.column = std::min(c.column, kColumns + 1) - 1;
+      break;
+    case 30:
+      if (c.row > top_) --c.row;
+      break;
+    case 31:
+      if (c.row < bottom_) ++c.row;
+      break;
+    default:
+      break;
+  }
+}
+
+void TextConsole::print(std::string_view text, bool withLineEnd) {
+  const int columnsLeft = kColumns - cursor().column + 1;
+  if (cursor().column > 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    switch (byte) {
+      case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+      case 28: case 29: case 30: case 31:
+        putControl(byte);
+        break;
+      default:
+        putGlyph(byte);
+    }
+  }
+  if (withLineEnd) lineEnd();
+  ++revision_;
+}
+
+void TextConsole::locate(int row, int column) {
+  const bool rowAllowed = (row >= top_ && row <= bottom_) || row == kRows;
+  if (!rowAllowed || column < 1 || column > kColumns) {
+    faults_.raise(kErrorIllegalFunctionCall);
+    return;
+  }
+  cursor() = Cursor{row, column};
+}
+
+int TextConsole::cursorColumn() const { return cursorColumn(active_); }
+
+int TextConsole::cursorColumn(int page) const {
+  return std::min(cursors_[page].column, kColumns);
+}
+
+std::string TextConsole::readKey() {
+  if (!typedAhead_.empty()) {
+    std::string key(1, typedAhead_.front());
+    typedAhead_.pop_front();
+    return key;
+  }
+  std::optional<std::string> key = keyboard_.pollKey();
+  if (!key) return "";
+  if (isFunctionKey(*key)) {
+    const std::string& text = functionKeyTexts_[(*key)[1] - scan::kF1];
+    if (!text.empty()) {
+      typedAhead_.assign(text.begin() + 1, text.end());
+      return text.substr(0, 1);
+    }
+  }
+  return *key;
+}
+
+void TextConsole::waitForKey() {
+  if (typedAhead_.empty()) keyboard_.waitForKey();
+}
+
+void TextConsole::setFunctionKeyText(int key, std::string_view text) {
+  if (key < 1 || key > kFunctionKeys) {
+    faults_.raise(kErrorIllegalFunctionCall);
+    return;
+  }
+  functionKeyTexts_[key - 1] = std::string(text.substr(0, kFunctionKeyTextLimit));
+}
+
+std::string TextConsole::readTypedLine(std::string_view prompt) {
+  print(prompt, false);
+  std::string line;
+  for (;;) {
+    std::string key = readKey();
+    if (key.empty()) {
+      waitForKey();
+      continue;
+    }
+    if (key == "\r") break;
+    if (key == "\b") {
+      if (!line.empty()) {
+        line.pop_back();
+        print("\b", false);
+      }
+      continue;
+    }
+    const auto byte = static_cast<std::uint8_t>(key[0]);
+    if (key.size() == 1 && byte >= 32 && byte != 127) {
+      line += key;
+      print(key, false);
+    }
+  }
+  print("", true);
+  return line;
+}
+
+const Cell& TextConsole::cell(int page, int row, int column) const {
+  return pages_[page][row - 1][column - 1];
+}
+
+std::string TextConsole::rowText(int page, int row) const {
+  std::string text;
+  text.reserve(kColumns);
+  for (const Cell& c : pages_[page][row - 1]) text += static_cast<char>(c.glyph);
+  return text;
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+// Shows a handled line in the scrolling area (and the log while recording),
+// unless the handler suppressed it.
+void writeDisplayLine(SessionState& s, std::string displayText, std::string remainder);
+
+}  // namespace yarnwick

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+// Decides what becomes of one received line and shows it.
+void handleServerLine(SessionState& s, const std::string& line);
+
+}  // namespace yarnwick

@@ -1,0 +1,11 @@
+#pragma once
+#include <string_view>
+
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+// Reads the 20-line ircrc into s.rc and the function-key texts.
+void readConfigFile(SessionState& s, std::string_view fileName);
+
+}  // namespace yarnwick

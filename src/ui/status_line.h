@@ -1,0 +1,10 @@
+#pragma once
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+// Redraws the status line (row 24) and the prompt row (row 25), leaves the
+// scrolling window at rows 1 to 23 and the cursor at the saved position.
+void redrawStatusLine(SessionState& s);
+
+}  // namespace yarnwick
