@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Yarnwick need.
+# Installs the Debian packages Yarnwick needs: "run" for building and running
+# it with a local IRC server, "test" (the default) for every test as well.
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux ngircd inspircd ii
-  clang libclang-rt-14-dev)
+run_packages=(cmake g++ make libncurses-dev ngircd)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev)
+
+packages=("${run_packages[@]}")
+[ "${1:-test}" = test ] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,4 +23,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The packaged servers must not keep running as system services.
+for service in ngircd inspircd; do
+  command -v "$service" >/dev/null && pkill -x "$service" 2>/dev/null || true
+done

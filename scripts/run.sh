@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds Yarnwick and starts it in this terminal on its embedded dial-up
+# node. By default the node connects to a local IRC server (ngircd) started
+# for this session on a free loopback port; --server HOST[:PORT] connects to
+# a server you name instead. Everything started here is stopped when the
+# client ends.
+#
+#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT]]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+nick="${IRCNICK:-${USER:-$(id -un)}}"
+server=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --nick) nick="$2"; shift 2 ;;
+    --server) server="$2"; shift 2 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/install-deps.sh" run
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target yarnwick >/dev/null
+
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "$server" ]; then
+  port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  "$root/scripts/ngircd-config.sh" "$port" >"$work/ngircd.conf"
+  chmod 755 "$work"
+  /usr/sbin/ngircd -n -f "$work/ngircd.conf" >"$work/ngircd.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  server="127.0.0.1:$port"
+fi
+case "$server" in *:*) ;; *) server="$server:6667" ;; esac
+
+# The session directory holds the generated ircrc and the log IRC.LOG.
+session="${XDG_STATE_HOME:-$HOME/.local/state}/yarnwick"
+mkdir -p "$session"
+"$root/scripts/make-ircrc.sh" "$root/help" "$session" >"$session/ircrc"
+cd "$session"
+set +e
+YARNWICK_NODE_OPTIONS="--host irc=$server" IRCNICK="$nick" "$root/build/yarnwick"
+status=$?
+set -e
+exit "$status"

@@ -1,0 +1,28 @@
+#pragma once
+// The real client in tmux, started in a directory of its own with an ircrc.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "e2e/local_servers.h"
+#include "e2e/tmux_session.h"
+
+namespace yarnwick::e2e {
+
+// The 20 lines of an ircrc; the host line is " irc" unless given.
+std::string ircrcText(const std::string& hostLine = " irc", const std::string& logDirectory = ".");
+
+struct ClientRun {
+  std::string directory;
+  std::unique_ptr<TmuxSession> terminal;
+  std::string log() const;  // IRC.LOG in the session directory, if any
+};
+
+// Starts build/yarnwick with the arguments in a fresh directory holding
+// the given ircrc (none when empty) and the environment.
+ClientRun startClient(const std::string& ircrc, const std::map<std::string, std::string>& environment,
+                      const std::string& arguments = "");
+
+std::string clientBinary();
+
+}  // namespace yarnwick::e2e

@@ -1,0 +1,195 @@
+#include "e2e/local_servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "e2e/tmux_session.h"
+
+extern char** environ;
+
+namespace yarnwick::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(seconds));
+}
+
+int millisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long>(0, left.count()));
+}
+
+bool canConnect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int connectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
+  }
+  return fd;
+}
+
+// Appends what the descriptor delivers until the text is there or time is up.
+bool readUntil(int fd, std::string& received, const std::string& text, double seconds) {
+  const auto deadline = deadlineAfter(seconds);
+  while (received.find(text) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, std::min(millisecondsLeft(deadline), 100)) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) return received.find(text) != std::string::npos;
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (Clock::now() >= deadline) return received.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+}  // namespace
+
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string makeTemporaryDirectory() {
+  std::string pattern = "/tmp/yarnwick-e2e-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  ::chmod(pattern.c_str(), 0755);
+  return pattern;
+}
+
+void writeTextFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool Ngircd::available() { return ::access("/usr/sbin/ngircd", X_OK) == 0; }
+
+Ngircd::Ngircd(int pingTimeoutSeconds) : directory_(makeTemporaryDirectory()) {
+  port_ = freeLoopbackPort();
+  const std::string config = directory_ + "/ngircd.conf";
+  runCommand(std::string(YARNWICK_SOURCE_DIR) + "/scripts/ngircd-config.sh " +
+             std::to_string(port_) + " " + std::to_string(pingTimeoutSeconds) + " > " + config);
+  const std::string log = directory_ + "/ngircd.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::string program = "/usr/sbin/ngircd";
+  std::string nofork = "-n";
+  std::string file = "-f";
+  std::string configCopy = config;
+  char* argv[] = {program.data(), nofork.data(), file.data(), configCopy.data(), nullptr};
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = deadlineAfter(10);
+  while (pid_ > 0 && !canConnect(port_) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (pid_ <= 0 || !canConnect(port_)) throw std::runtime_error("ngircd did not start");
+}
+
+Ngircd::~Ngircd() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  runCommand("rm -rf " + shellQuote(directory_));
+}
+
+PtyLine::PtyLine() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    throw std::runtime_error("no pty");
+  }
+  slavePath_ = ::ptsname(master_);
+}
+
+PtyLine::~PtyLine() {
+  if (master_ >= 0) ::close(master_);
+}
+
+bool PtyLine::waitForText(const std::string& text, double seconds) {
+  return readUntil(master_, received_, text, seconds);
+}
+
+void PtyLine::send(const std::string& bytes) {
+  if (::write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("pty write");
+}
+
+IrcPeer::IrcPeer(int port, const std::string& nickname) : socket_(connectTo(port)) {
+  send("NICK " + nickname);
+  send("USER " + nickname + " 0 * :Peer " + nickname);
+  waitForLine(" 001 ");
+}
+
+IrcPeer::~IrcPeer() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+void IrcPeer::send(const std::string& line) {
+  const std::string bytes = line + "\r\n";
+  if (::write(socket_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("peer write");
+}
+
+bool IrcPeer::waitForLine(const std::string& text, double seconds) {
+  const auto deadline = deadlineAfter(seconds);
+  for (;;) {
+    std::size_t end = 0;
+    while ((end = pending_.find('\n')) != std::string::npos) {
+      const std::string line = pending_.substr(0, end + 1);
+      pending_.erase(0, end + 1);
+      received_ += line;
+      if (line.rfind("PING", 0) == 0) send("PONG" + line.substr(4, line.size() - 6));
+      if (line.find(text) != std::string::npos) return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    pollfd p{socket_, POLLIN, 0};
+    if (::poll(&p, 1, std::min(millisecondsLeft(deadline), 100)) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(socket_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+}  // namespace yarnwick::e2e

@@ -1,0 +1,66 @@
+#pragma once
+// Real programs the end-to-end tests talk to: an IRC server on a free
+// loopback port, a pseudo-terminal standing in for a serial cable, and a
+// plain IRC client on a socket. Everything is stopped by its destructor.
+#include <string>
+
+namespace yarnwick::e2e {
+
+int freeLoopbackPort();
+std::string makeTemporaryDirectory();
+void writeTextFile(const std::string& path, const std::string& contents);
+
+// ngircd in the foreground on 127.0.0.1 with a generated configuration.
+class Ngircd {
+ public:
+  explicit Ngircd(int pingTimeoutSeconds = 120);
+  ~Ngircd();
+  Ngircd(const Ngircd&) = delete;
+  Ngircd& operator=(const Ngircd&) = delete;
+  int port() const { return port_; }
+  static bool available();
+
+ private:
+  std::string directory_;
+  int port_ = 0;
+  int pid_ = -1;
+};
+
+// The master side of a pty; the slave's path is what the client opens.
+class PtyLine {
+ public:
+  PtyLine();
+  ~PtyLine();
+  PtyLine(const PtyLine&) = delete;
+  PtyLine& operator=(const PtyLine&) = delete;
+  const std::string& slavePath() const { return slavePath_; }
+  // Reads until the text has been received (true) or the time is up.
+  bool waitForText(const std::string& text, double seconds = 10.0);
+  const std::string& received() const { return received_; }
+  void send(const std::string& bytes);
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+  std::string received_;
+};
+
+// A modern IRC client on a socket, line by line.
+class IrcPeer {
+ public:
+  IrcPeer(int port, const std::string& nickname);
+  ~IrcPeer();
+  IrcPeer(const IrcPeer&) = delete;
+  IrcPeer& operator=(const IrcPeer&) = delete;
+  void send(const std::string& line);  // CR LF added
+  // Reads until a received line contains the text; answers PING meanwhile.
+  bool waitForLine(const std::string& text, double seconds = 10.0);
+  const std::string& received() const { return received_; }
+
+ private:
+  int socket_ = -1;
+  std::string received_;
+  std::string pending_;
+};
+
+}  // namespace yarnwick::e2e

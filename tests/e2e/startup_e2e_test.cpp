@@ -1,0 +1,46 @@
+// The client in a real terminal, on a pty that the test answers as the
+// modem and the terminal server would.
+#include <gtest/gtest.h>
+
+#include "e2e/client_fixture.h"
+
+namespace yarnwick::e2e {
+namespace {
+
+TEST(StartupInTerminal, MissingIrcrcLeavesTheMessageInTheShell) {
+  ClientRun run = startClient("", {});
+  ASSERT_TRUE(run.terminal->waitForExit());
+  EXPECT_NE(run.terminal->capture().find("*** IRCRC file not found: Aborting."), std::string::npos)
+      << run.terminal->capture();
+}
+
+TEST(StartupInTerminal, DialsRegistersAndShowsTheStatusLine) {
+  PtyLine line;
+  ClientRun run = startClient(ircrcText(), {{"YARNWICK_COM1", line.slavePath()}}, "joe");
+  ASSERT_TRUE(line.waitForText("ATDT5551234\r")) << line.received();
+  ASSERT_TRUE(run.terminal->waitFor("Dialing 5551234")) << run.terminal->capture();
+  EXPECT_NE(run.terminal->capture().find("IBM Yarnwick \u25A0\u25A0 Tolva 910621"), std::string::npos)
+      << run.terminal->capture();
+
+  line.send("\r\nCONNECT 2400\r\n");
+  ASSERT_TRUE(run.terminal->waitFor("CONNECT 2400")) << run.terminal->capture();
+  line.send("Tolva node\r\nWhich Host? ");
+  ASSERT_TRUE(line.waitForText("telnet irc 6667\r")) << line.received();
+  line.send("telnet irc 6667\r\nTrying... connect\r\n");
+  ASSERT_TRUE(line.waitForText("nick JOE\r")) << line.received();
+  EXPECT_NE(line.received().find("user joe 1 1 Joe Smith\r"), std::string::npos);
+
+  ASSERT_TRUE(run.terminal->waitFor(" Yarnwick: JOE")) << run.terminal->capture();
+  EXPECT_EQ(run.terminal->row(25), "+");
+  line.send(":srv 001 JOE :Welcome to IRC\r\n");
+  ASSERT_TRUE(run.terminal->waitFor(":srv 001 JOE :Welcome to IRC")) << run.terminal->capture();
+
+  run.terminal->pressKey("M-q");
+  ASSERT_TRUE(run.terminal->waitForExit()) << run.terminal->capture();
+  EXPECT_TRUE(line.waitForText("quit\r")) << line.received();
+  EXPECT_NE(run.terminal->capture().find("IBM Yarnwick"), std::string::npos)
+      << run.terminal->capture();
+}
+
+}  // namespace
+}  // namespace yarnwick::e2e

@@ -1,0 +1,114 @@
+#include "e2e/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace yarnwick::e2e {
+namespace {
+
+std::atomic<int> sessionCounter{0};
+
+void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+}  // namespace
+
+std::string runCommand(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) throw std::runtime_error("popen failed: " + command);
+  std::string output;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
+  return output;
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& command,
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& workingDirectory, int columns, int rows)
+    : socket_("yarnwick-e2e-" + std::to_string(::getpid()) + "-" +
+              std::to_string(sessionCounter++)) {
+  std::string envPrefix = "env";
+  for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
+  const std::string inner = "cd " + shellQuote(workingDirectory) + " && " + envPrefix + " " + command;
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " " + shellQuote(inner));
+  tmux("set-option -g remain-on-exit on");
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& arguments) const {
+  return runCommand("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+}
+
+std::string TmuxSession::capture() const { return tmux("capture-pane -p -N"); }
+
+std::string TmuxSession::captureWithAttributes() const { return tmux("capture-pane -p -e -N"); }
+
+std::string TmuxSession::row(int row) const {
+  std::istringstream lines(capture());
+  std::string line;
+  for (int i = 1; i <= row && std::getline(lines, line); ++i) {
+    if (i == row) {
+      line.erase(line.find_last_not_of(' ') + 1);
+      return line;
+    }
+  }
+  return "";
+}
+
+bool TmuxSession::waitFor(const std::string& text, double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (capture().find(text) != std::string::npos) return true;
+    pause();
+  }
+  return capture().find(text) != std::string::npos;
+}
+
+bool TmuxSession::exited() const { return tmux("display-message -p '#{pane_dead}'") == "1\n"; }
+
+int TmuxSession::exitStatus() const {
+  return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str());
+}
+
+bool TmuxSession::waitForExit(double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (exited()) return true;
+    pause();
+  }
+  return exited();
+}
+
+void TmuxSession::typeText(const std::string& text) const {
+  tmux("send-keys -l " + shellQuote(text));
+}
+
+void TmuxSession::pressKey(const std::string& keyName) const { tmux("send-keys " + keyName); }
+
+void TmuxSession::sendRaw(const std::string& bytes) const {
+  std::string hex;
+  char buffer[8];
+  for (unsigned char c : bytes) {
+    std::snprintf(buffer, sizeof buffer, " 0x%02x", c);
+    hex += buffer;
+  }
+  tmux("send-keys -H" + hex);
+}
+
+}  // namespace yarnwick::e2e

@@ -1,0 +1,39 @@
+#pragma once
+// A real terminal for end-to-end tests: a private tmux server with one
+// 80x25 window running a command. Every wait is bounded.
+#include <map>
+#include <string>
+
+namespace yarnwick::e2e {
+
+// Runs a shell command and returns its standard output.
+std::string runCommand(const std::string& command);
+// Quotes a text for the shell.
+std::string shellQuote(const std::string& text);
+
+class TmuxSession {
+ public:
+  TmuxSession(const std::string& command, const std::map<std::string, std::string>& environment,
+              const std::string& workingDirectory, int columns = 80, int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  std::string capture() const;                // the screen as text, one line per row
+  std::string captureWithAttributes() const;  // the same with escape sequences for colours
+  std::string row(int row) const;             // one row (1-based), trailing blanks removed
+  // Polls the screen until it contains the text; false after the time limit.
+  bool waitFor(const std::string& text, double seconds = 10.0) const;
+  bool waitForExit(double seconds = 10.0) const;
+  void typeText(const std::string& text) const;  // literal keys
+  void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
+  void sendRaw(const std::string& bytes) const;      // bytes as the terminal would send them
+  bool exited() const;
+  int exitStatus() const;
+
+ private:
+  std::string tmux(const std::string& arguments) const;
+  std::string socket_;
+};
+
+}  // namespace yarnwick::e2e
