@@ -118,9 +118,7 @@ class HandlerScope {
 
 }  // namespace
 
-void armErrorTarget(SessionState& s, ErrorTarget target) {
-  s.errorTarget = target;
-}
+void armErrorTarget(SessionState& s, ErrorTarget target) { s.errorTarget = target; }
 
 void endWithFatalMessage(SessionState& s, std::string_view message) {
   TextConsole& console = s.platform.console;
