@@ -95,6 +95,15 @@ void handleHelpFile(SessionState& s) {
   throw RestartMainLoop{};
 }
 
+// While the shell escape starts its command: short memory is fatal as
+// everywhere, any other failure to start is passed over so that the escape
+// goes on with its prompt and the way back to the session page.
+void handleShellCommand(SessionState& s, int errorNumber) {
+  if (errorNumber != error::kOutOfMemory) return;
+  s.errorTarget = ErrorTarget::ProgramWide;
+  handleProgramWide(s, errorNumber);
+}
+
 // Clears the flag that marks the handler as running, however it is left.
 class HandlerScope {
  public:
@@ -129,6 +138,9 @@ void raiseError(SessionState& s, int errorNumber) {
       endWithFatalMessage(s, "*** IRCRC file not found: Aborting.");
     case ErrorTarget::HelpFile:
       handleHelpFile(s);
+      return;
+    case ErrorTarget::ShellCommand:
+      handleShellCommand(s, errorNumber);
       return;
     case ErrorTarget::ProgramWide:
       handleProgramWide(s, errorNumber);

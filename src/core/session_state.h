@@ -35,7 +35,8 @@ struct InputHistory {
 };
 
 // Who handles a raised error at the moment.
-enum class ErrorTarget { ProgramWide, Configuration, HelpFile };
+// ShellCommand stands while the shell escape starts its command.
+enum class ErrorTarget { ProgramWide, Configuration, HelpFile, ShellCommand };
 
 struct SessionState {
   explicit SessionState(Platform services) : platform(services) {}

@@ -1,0 +1,10 @@
+#pragma once
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+// The last screen of a session ended by the user: the title lines on a
+// cleared page 0, the cursor on row 22, then the end of the program.
+[[noreturn]] void showClosingScreen(SessionState& s);
+
+}  // namespace yarnwick
