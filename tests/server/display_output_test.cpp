@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "commands/session_log.h"
+#include "server/server_message_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -94,6 +96,30 @@ TEST(DisplayOutput, PrintsAtTheCursor) {
   t.run([&] { writeDisplayLine(t.s, "here\r", "x"); });
   t.expectRow(5, "here");
   t.expectRow(1, "");
+}
+
+}  // namespace
+}  // namespace yarnwick::testing
+
+namespace yarnwick::testing {
+namespace {
+
+// Needs the session log: the copy goes to IRC.LOG while recording.
+TEST(DisplayOutput, LogReceivesTheMarkedTextButNotANicknameChange) {
+  Scenario t;
+  t.startSession();
+  t.writeFile("logs/keep.txt", "");
+  const std::string text = sample(100);
+  t.run([&] {
+    toggleRecording(t.s);
+    writeDisplayLine(t.s, text + "\r", "x\r");
+    handleServerLine(t.s, ":bob NICK robert\r");
+    toggleRecording(t.s);
+  });
+  const std::string marked = text.substr(0, 80) + "+ " + text.substr(80);
+  const std::string log = t.readFile("logs/IRC.LOG");
+  EXPECT_NE(log.find("\r\n" + marked + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("robert"), std::string::npos) << log;
 }
 
 }  // namespace
