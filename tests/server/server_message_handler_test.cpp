@@ -1,5 +1,6 @@
 #include "server/server_message_handler.h"
 
+#include "server/server_line_reader.h"
 #include "server_test_support.h"
 
 namespace yarnwick::testing {
@@ -79,6 +80,29 @@ TEST(ServerMessageHandler, LinesFollowOneAnotherDownTheScrollingArea) {
   t.expectRow(2, "<#pc:bob> hi");
   t.expectRow(3, "");
   t.expectSent("PONG irc.tolva.net\r");
+}
+
+TEST(ServerMessageHandler, ReceivedBytesReachTheScreenFiltered) {
+  Scenario t;
+  startChatSession(t);
+  // The backspace lets the next character overprint the one before it; the
+  // bell never reaches the screen.
+  t.receiveBytes(
+      "PING :x\r\n:bob PRIVMSG #pc :ab\x08"
+      "c\x07!\r\n");
+  for (int line = 0; line < 2; ++line) {
+    ASSERT_EQ(t.run([&] {
+      const std::optional<std::string> received = readServerLine(t.s);
+      ASSERT_TRUE(received.has_value());
+      handleServerLine(t.s, *received);
+    }),
+              RunEnd::Returned);
+    t.s.savedRow = t.console.cursorRow();
+  }
+  t.expectRow(1, "<#pc:bob> ac!");
+  t.expectRow(2, "");
+  t.expectSent("PONG irc.tolva.net\r");
+  EXPECT_EQ(t.console.bells(), 0u);
 }
 
 }  // namespace
