@@ -1,6 +1,57 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "server/server_line_reader.h"
+
+#include <algorithm>
+
 namespace yarnwick {
-std::optional<std::string> readServerLine(SessionState&) { return std::nullopt; }
-void stripControlBytes(std::string&) {}
+namespace {
+
+// Polls in a row that found no byte before a stalled line is given up.
+constexpr int kIdlePollLimit = 750;
+// How long one idle poll waits for a byte, in seconds.
+constexpr double kIdlePollWait = 0.001;
+// The longest line kept; a longer one is dropped up to its line feed so that
+// no server can exhaust the text space.
+constexpr std::size_t kLongestLine = 32767;
+
+// Removes every occurrence of one byte; the bytes behind close up.
+void removeAll(std::string& text, char byte) {
+  text.erase(std::remove(text.begin(), text.end(), byte), text.end());
+}
+
+}  // namespace
+
+std::optional<std::string> readServerLine(SessionState& s) {
+  SerialLine& serial = s.platform.serial;
+  std::string accumulator;
+  int idlePolls = 0;
+  bool overlong = false;
+  if (serial.bytesWaiting() == 0) return std::nullopt;
+  for (;;) {
+    ++idlePolls;
+    std::string byte;
+    if (serial.bytesWaiting() > 0) {
+      byte = serial.read(1);
+    } else {
+      serial.awaitByte(kIdlePollWait);
+    }
+    if (!byte.empty()) {
+      idlePolls = 0;  // a failed read counts as a poll that found nothing
+      if (byte[0] == '\n') break;
+      if (accumulator.size() == kLongestLine) overlong = true;
+      if (!overlong) accumulator += byte;
+    }
+    if (idlePolls == kIdlePollLimit) return std::nullopt;
+  }
+  if (overlong) return std::nullopt;
+  stripControlBytes(accumulator);
+  return accumulator;
+}
+
+void stripControlBytes(std::string& line) {
+  removeAll(line, '\x07');
+  std::replace(line.begin(), line.end(), '\x08', '\x1D');
+  removeAll(line, '\n');
+  removeAll(line, '\x11');
+}
+
 }  // namespace yarnwick

@@ -1,5 +1,145 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "server/server_message_handler.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/error_handler.h"
+#include "server/display_output.h"
+#include "server/event_display.h"
+#include "server/numeric_replies.h"
+#include "server/text_operations.h"
+
 namespace yarnwick {
-void handleServerLine(SessionState&, const std::string&) {}
+namespace {
+
+struct WordHandler {
+  std::string_view word;
+  LineHandler handler;
+};
+
+bool lineContains(const ServerLineValues& v, std::string_view text) {
+  return v.line.find(text) != std::string::npos;
+}
+
+// The terminal server reports the end of the telnet connection.
+void linkEvent(SessionState& s, ServerLineValues& v) {
+  if (lineContains(v, "cleared"))
+    endWithFatalMessage(s, "*** Connection to the server closed: Aborting.");
+}
+
+// The modem reports the end of the call.
+void modemEvent(SessionState& s, ServerLineValues& v) {
+  if (lineContains(v, "CARRIER")) endWithFatalMessage(s, "*** Lost carrier: Aborting.");
+}
+
+// The server's keep-alive, answered with the configured host rather than
+// the PING's own argument.
+void answerPing(SessionState& s, ServerLineValues& v) {
+  s.platform.serial.sendLine("PONG " + s.rc.serverHost);
+  v.remainder.clear();
+}
+
+// The link's echo of one of the client's own commands, or a remark of the
+// terminal server: not shown.
+void dropEcho(SessionState&, ServerLineValues& v) {
+  v.remainder.clear();
+}
+
+// Lines recognised by their first word, before any splitting; the first
+// exact match decides.
+constexpr std::array kFirstWords{
+    WordHandler{"%Call", linkEvent},
+    WordHandler{"NO", modemEvent},
+    WordHandler{"PING", answerPing},
+    WordHandler{"NAMREPLY", showNameList},
+    WordHandler{"NOTICE", showNoticeWithoutSender},
+    WordHandler{"grph", showGraphEcho},
+    WordHandler{"msg", showMsgEcho},
+    WordHandler{"privmsg", showOwnMessageEcho},
+    WordHandler{"wallops", showWallopsEcho},
+    WordHandler{"who", dropEcho},
+    WordHandler{"names", dropEcho},
+    WordHandler{"quit", dropEcho},
+    WordHandler{"lusers", dropEcho},
+    WordHandler{"quote", dropEcho},
+    WordHandler{"time", dropEcho},
+    WordHandler{"away", dropEcho},
+    WordHandler{"invite", dropEcho},
+    WordHandler{"topic", dropEcho},
+    WordHandler{"whois", dropEcho},
+    WordHandler{"help", dropEcho},
+    WordHandler{"list", dropEcho},
+    WordHandler{"whowas", dropEcho},
+    WordHandler{"channel", dropEcho},
+    WordHandler{"PONG", dropEcho},
+    WordHandler{"user", dropEcho},
+    WordHandler{"nick", dropEcho},
+    WordHandler{"kick", dropEcho},
+    WordHandler{"mode", dropEcho},
+    WordHandler{"#", dropEcho},
+    WordHandler{"%Parity", dropEcho},
+    WordHandler{"PART", dropEcho},
+    WordHandler{"JOIN", dropEcho},
+};
+
+// Named events of prefixed lines, by command word. Numeric replies follow
+// in their own table.
+constexpr std::array kCommandWords{
+    WordHandler{"PART", showPart},
+    WordHandler{"JOIN", showJoin},
+    WordHandler{"NICK", showNicknameChange},
+    WordHandler{"QUIT", showSignOff},
+    WordHandler{"TOPIC", showTopicChange},
+    WordHandler{"INVITE", showInvitation},
+    WordHandler{"NOTICE", showNotice},
+    WordHandler{"PRIVMSG", showPrivmsg},
+    WordHandler{"MSG", showMsg},
+    WordHandler{"MODE", showModeChange},
+};
+
+template <std::size_t N>
+LineHandler handlerFor(const std::array<WordHandler, N>& table, std::string_view word) {
+  const auto* row = std::find_if(table.begin(), table.end(),
+                                 [&](const WordHandler& r) { return r.word == word; });
+  return row == table.end() ? nullptr : row->handler;
+}
+
+std::string firstWordOfLine(SessionState& s, const std::string& line) {
+  if (positionOf(" ", line) > 0) return firstWordOf(s, line);
+  return lessLastCharacter(s, line);
+}
+
+// Splits a prefixed line into sender, command word and parameters, and
+// hands it to the handler of its command word.
+void dispatchPrefixedLine(SessionState& s, ServerLineValues& v) {
+  v.sender = textFrom(s, v.firstWord, 2);
+  const std::string rest = withWordSkipped(v.line);
+  v.commandWord = firstWordOf(s, rest);
+  v.remainder = textFrom(s, rest, positionOf(" ", rest));
+  if (LineHandler handler = handlerFor(kCommandWords, v.commandWord)) {
+    handler(s, v);
+    return;
+  }
+  handleNumericReply(s, v);
+}
+
+}  // namespace
+
+void handleServerLine(SessionState& s, const std::string& line) {
+  ServerLineValues v;
+  v.line = line;
+  v.displayText = line;
+  v.remainder = line;
+  v.firstWord = firstWordOfLine(s, line);
+  if (LineHandler handler = handlerFor(kFirstWords, v.firstWord)) handler(s, v);
+  if (v.firstWord.starts_with('W')) {
+    showWhoReply(s, v);
+  } else if (v.firstWord.starts_with(':')) {
+    dispatchPrefixedLine(s, v);
+  }
+  if (v.alreadyShown) return;
+  writeDisplayLine(s, v.displayText, v.remainder);
+}
+
 }  // namespace yarnwick

@@ -1,0 +1,210 @@
+#include "server/event_display.h"
+
+#include "server/text_operations.h"
+#include "ui/channel_slots.h"
+#include "ui/status_line.h"
+
+namespace yarnwick {
+namespace {
+
+int lengthOf(const std::string& t) {
+  return static_cast<int>(t.size());
+}
+
+bool isIgnored(const SessionState& s, const std::string& sender) {
+  return isSameName(sender, s.ignoredNickname);
+}
+
+bool isOwn(const SessionState& s, const std::string& sender) {
+  return isSameName(sender, s.nickname);
+}
+
+// The channel of a join or part, and the new name of a nickname change: the
+// line after its second word, less its carriage return.
+std::string lastParameter(SessionState& s, const ServerLineValues& v) {
+  const std::string u = withWordSkipped(withWordSkipped(v.line));
+  return firstOf(s, withWordSkipped(u), lengthOf(u) - 1);
+}
+
+// The marked echo forms: the line from k, less the carriage return.
+std::string echoFrom(SessionState& s, const ServerLineValues& v, int k) {
+  return firstOf(s, textFrom(s, v.line, k), lengthOf(v.line) - 4);
+}
+
+// The line from its first blank on, behind a mark; the whole line when it
+// holds no blank.
+void showMarkedFromFirstBlank(SessionState& s, ServerLineValues& v, const char* mark) {
+  const int k = positionOf(" ", v.line);
+  if (k == 0) return;
+  v.displayText = mark + echoFrom(s, v, k);
+}
+
+// The word of a who-reply's flags that the status column shows.
+std::string statusWord(std::string_view flags) {
+  std::string status;
+  if (flags == "S") status = "Status";
+  if (flags.find('H') != std::string_view::npos) status = "Here";
+  if (flags.find('G') != std::string_view::npos) status = "Away";
+  if (flags.find('*') != std::string_view::npos) status += "*";
+  if (flags.find('@') != std::string_view::npos) status += "@";
+  return status;
+}
+
+// Skips a word of the remainder and takes the word that follows.
+std::string nextWord(SessionState& s, ServerLineValues& v) {
+  v.remainder = withWordSkipped(v.remainder);
+  return firstWordOf(s, v.remainder);
+}
+
+// The text of a message or notice: the parameters after " :".
+std::string messageText(SessionState& s, const ServerLineValues& v) {
+  return lessLastCharacter(s, textAfter(s, v.remainder, " :"));
+}
+
+}  // namespace
+
+void showNameList(SessionState& s, ServerLineValues& v) {
+  int k = positionOf("=", v.line) + 2;
+  if (k < 3) k = positionOf("*", v.line) + 2;
+  std::string t = textFrom(s, v.line, k);
+  const int j = positionOf(" ", t);
+  std::string channel = firstOf(s, t, j);
+  if (channel == "* ") channel = "Unknown     *";
+  t = lessLastCharacter(s, textFrom(s, t, j + 1));
+  if (channel.size() > 16) channel.resize(16);
+  v.displayText = filledToWidth(s, channel, 18) + t;
+}
+
+void showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
+  v.remainder = withWordSkipped(withWordSkipped(v.remainder));
+  v.displayText = lessLastCharacter(s, textFrom(s, v.remainder, 2));
+}
+
+void showGraphEcho(SessionState& s, ServerLineValues& v) {
+  // The blank behind "grph", a blank and a word as long as the current
+  // channel's name.
+  const int k = lengthOf(s.currentChannel) + 6;
+  v.displayText = ">>" + echoFrom(s, v, k);
+}
+
+void showMsgEcho(SessionState& s, ServerLineValues& v) {
+  showMarkedFromFirstBlank(s, v, ">>");
+}
+
+void showWallopsEcho(SessionState& s, ServerLineValues& v) {
+  showMarkedFromFirstBlank(s, v, ">>>");
+}
+
+void showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
+  v.remainder = withWordSkipped(v.remainder);
+  const int k = positionOf(" ", v.remainder) + 1;
+  const std::string target = firstOf(s, v.remainder, k - 2);
+  const std::string text = lessLastCharacter(s, textFrom(s, v.remainder, k));
+  v.remainder = textFrom(s, v.remainder, k);
+  const bool toChannel =
+      !target.empty() && (target[0] == '+' || target[0] == '-' || target[0] == '#');
+  v.displayText = toChannel ? ">> " + text : "*" + target + "* " + text;
+}
+
+void showWhoReply(SessionState& s, ServerLineValues& v) {
+  v.remainder = withWordSkipped(v.remainder);
+  const std::string user = nextWord(s, v);
+  std::string host = nextWord(s, v);
+  nextWord(s, v);  // the server, not shown
+  const std::string nickname = nextWord(s, v);
+  const std::string flags = nextWord(s, v);
+  const std::string status = statusWord(flags);
+  v.remainder = withWordSkipped(v.remainder);
+  std::string name = lessLastCharacter(s, textAfter(s, v.remainder, ":"));
+  if (name.size() > 21) name.resize(21);
+  if (host.size() > 29) host.resize(29);
+  v.displayText = filledToWidth(s, nickname, 11) + filledToWidth(s, name, 23) +
+                  filledToWidth(s, status, 8) + user + "@" + host;
+}
+
+void showPart(SessionState& s, ServerLineValues& v) {
+  const std::string channel = lastParameter(s, v);
+  if (isOwn(s, v.sender)) {
+    removeChannel(s, channel);
+    redrawStatusLine(s);
+  }
+  v.displayText = "*** " + v.sender + " has left Channel " + channel;
+}
+
+void showJoin(SessionState& s, ServerLineValues& v) {
+  const std::string channel = lastParameter(s, v);
+  if (isOwn(s, v.sender)) {
+    addChannel(s, channel);
+    s.namesEndSuppression = 1;
+    redrawStatusLine(s);
+  }
+  v.displayText = "*** " + v.sender + " has joined Channel " + channel;
+}
+
+void showNicknameChange(SessionState& s, ServerLineValues& v) {
+  const std::string newName = lastParameter(s, v);
+  if (isIgnored(s, v.sender)) s.ignoredNickname = newName;
+  v.displayText = "*** " + v.sender + " " + "has changed nickname to " + newName;
+  TextConsole& console = s.platform.console;
+  console.print(v.displayText, true);
+  s.savedRow = console.cursorRow();
+  v.alreadyShown = true;
+}
+
+void showSignOff(SessionState& s, ServerLineValues& v) {
+  if (isIgnored(s, v.sender)) s.ignoredNickname.clear();
+  v.displayText = "*** " + v.sender + " signed off.";
+}
+
+void showTopicChange(SessionState& s, ServerLineValues& v) {
+  const int k = positionOf(s, " :", v.line, 2);
+  const std::string topic = lessLastCharacter(s, textFrom(s, v.line, k + 2));
+  v.displayText = "*** Topic changed to " + topic + " by " + v.sender;
+}
+
+void showInvitation(SessionState& s, ServerLineValues& v) {
+  std::string t = textFrom(s, v.line, 2);
+  t = textFrom(s, t, positionOf(" ", t));
+  const int m = lengthOf(s.nickname) + positionOf(s.nickname, t) + 1;
+  const std::string channel = lessLastCharacter(s, textFrom(s, t, m));
+  if (isIgnored(s, v.sender)) v.remainder.clear();
+  v.displayText = "*** " + v.sender + " " + "has invited you to Channel " + channel;
+}
+
+void showNotice(SessionState& s, ServerLineValues& v) {
+  v.remainder = textAfter(s, v.remainder, " :");
+  v.displayText = v.sender + " " + lessLastCharacter(s, v.remainder);
+}
+
+void showPrivmsg(SessionState& s, ServerLineValues& v) {
+  const int k = positionOf("PRIVMSG", v.line) + 8;
+  const int end = positionOf(s, " :", v.line, k);
+  const std::string target = charactersFrom(s, v.line, k, end - k);
+  const std::string text = messageText(s, v);
+  v.remainder = text;
+  if (isIgnored(s, v.sender)) v.remainder.clear();
+  if (isSameName(target, s.nickname)) {
+    v.displayText = "*" + v.sender + "* " + text;
+  } else {
+    v.displayText = "<" + target + ":" + v.sender + "> " + text;
+  }
+}
+
+void showMsg(SessionState& s, ServerLineValues& v) {
+  const std::string text = messageText(s, v);
+  v.remainder = text;
+  if (isIgnored(s, v.sender)) v.remainder.clear();
+  v.displayText = "<" + v.sender + "> " + text;
+}
+
+void showModeChange(SessionState& s, ServerLineValues& v) {
+  const int k = positionOf(" :", v.remainder) + 2;
+  const std::string t = lessLastCharacter(s, textFrom(s, v.remainder, k));
+  const int j = positionOf(s, " ", t, k) + 1;
+  std::string modes = textFrom(s, t, j);
+  modes.erase(modes.find_last_not_of(' ') + 1);
+  v.remainder = modes;
+  v.displayText = "*** Channel mode changed to " + modes + " by " + v.sender;
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,12 @@
+#pragma once
+// The numeric replies of the server turned into fixed messages, one-line
+// summaries and the rows of the channel list.
+#include "server/server_line_values.h"
+
+namespace yarnwick {
+
+// Sets the display text and the remainder for a numeric reply the client
+// knows; false when the command word is none of them.
+bool handleNumericReply(SessionState& s, ServerLineValues& v);
+
+}  // namespace yarnwick

@@ -1,0 +1,145 @@
+#include "server/server_line_reader.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/error_handler.h"
+#include "support/scenario.h"
+
+namespace yarnwick::testing {
+namespace {
+
+struct Arrival {
+  std::string bytes;
+  double at;
+};
+
+struct ReaderCase {
+  const char* name;
+  std::vector<Arrival> arrivals;
+  std::vector<std::optional<std::string>> lines;  // one per call, nullopt for no line
+};
+
+const std::string kLongest(32766, 'x');  // with its carriage return, the longest line kept
+
+const ReaderCase kReaderCases[] = {
+    {"one burst", {{"PING :x\r\n", 0}}, {"PING :x\r"}},
+    {"lone line feed", {{"\n", 0}}, {""}},
+    {"bell and flow-control bytes vanish, backspace becomes byte 29",
+     {{"\x07"
+       "a\x08"
+       "b\x11\x07\r\n",
+       0}},
+     {"a\x1D"
+      "b\r"}},
+    {"tab, form feed, high bytes and inner carriage returns stay",
+     {{"a\tb\x0C\xB3\xFF\rc\r\n", 0}},
+     {"a\tb\x0C\xB3\xFF\rc\r"}},
+    {"line feed in mid-burst ends the line", {{"one\r\ntwo\r\n", 0}}, {"one\r", "two\r"}},
+    {"line gathered over bursts", {{"PI", 0}, {"NG :x", 0.2}, {"\r\n", 0.9}}, {"PING :x\r"}},
+    {"gap within the poll limit", {{"half", 0}, {"rest\r\n", 0.749}}, {"halfrest\r"}},
+    {"gap past the poll limit loses the first half",
+     {{"half", 0}, {"rest\r\n", 0.751}},
+     {std::nullopt, "rest\r"}},
+    {"line without line feed is given up", {{"tail", 0}}, {std::nullopt}},
+    {"longest line kept", {{kLongest + "\r\n", 0}}, {kLongest + "\r"}},
+    {"longer line dropped up to its line feed",
+     {{kLongest + "x\r\nnext\r\n", 0}},
+     {std::nullopt, "next\r"}},
+    {"longer line stalled before its line feed",
+     {{kLongest + "xy", 0}, {"more\r\nnext\r\n", 1.0}},
+     {std::nullopt, "more\r", "next\r"}},
+};
+
+TEST(ServerLineReader, ByteStreamsGiveLines) {
+  for (const ReaderCase& c : kReaderCases) {
+    SCOPED_TRACE(c.name);
+    Scenario t;
+    for (const Arrival& a : c.arrivals) t.receiveBytes(a.bytes, a.at);
+    for (const auto& expected : c.lines) {
+      // Between calls the main loop sleeps until bytes arrive.
+      if (t.serial.bytesWaiting() == 0) t.serial.awaitByte(2.0);
+      std::optional<std::string> line;
+      ASSERT_EQ(t.run([&] { line = readServerLine(t.s); }), RunEnd::Returned);
+      EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(t.serial.bytesWaiting(), 0);
+    EXPECT_FALSE(t.serial.nextArrivalTime().has_value());
+  }
+}
+
+TEST(ServerLineReader, BytesBehindTheLineFeedStayForTheNextCall) {
+  Scenario t;
+  t.receiveBytes("one\r\ntwo\r\n");
+  EXPECT_EQ(readServerLine(t.s), "one\r");
+  EXPECT_EQ(t.serial.bytesWaiting(), 5);
+}
+
+TEST(ServerLineReader, NothingWaitingReturnsAtOnceWithoutWaiting) {
+  Scenario t;
+  t.receiveBytes("later\r\n", 0.0005);
+  EXPECT_EQ(readServerLine(t.s), std::nullopt);
+  EXPECT_EQ(t.clock.now, 0.0);
+  EXPECT_EQ(t.serial.bytesWaiting(), 0);
+}
+
+// Forwards to the scripted line and makes one read fail once a number of
+// reads have succeeded, so that a fault can strike in the middle of a line.
+class FaultAfterReads : public SerialLine {
+ public:
+  FaultAfterReads(ScriptedSerialLine& line, int goodReads, int errorNumber)
+      : line_(line), goodReads_(goodReads), errorNumber_(errorNumber) {}
+  void open(std::string_view optionText) override { line_.open(optionText); }
+  int bytesWaiting() override { return line_.bytesWaiting(); }
+  std::string read(int n) override {
+    if (goodReads_-- == 0) line_.failNextRead(errorNumber_);
+    return line_.read(n);
+  }
+  bool awaitByte(double seconds) override { return line_.awaitByte(seconds); }
+  int transmitSpace() override { return line_.transmitSpace(); }
+  void sendLine(std::string_view text) override { line_.sendLine(text); }
+  void sendText(std::string_view text) override { line_.sendText(text); }
+  void close() override { line_.close(); }
+  int wakeDescriptor() const override { return line_.wakeDescriptor(); }
+
+ private:
+  ScriptedSerialLine& line_;
+  int goodReads_;
+  int errorNumber_;
+};
+
+TEST(ServerLineReader, FailedReadAfterOverflowAddsNothingAndGatheringGoesOn) {
+  Scenario t;
+  t.startSession();
+  FaultAfterReads serial(t.serial, 2, error::kReceiveOverflow);
+  SessionState s(Platform{t.console, serial, t.system, t.files});
+  // "ab" is read, the third read fails and the handler drops what waits
+  // ("c"); the rest of the line arrives afterwards.
+  t.receiveBytes("abc");
+  t.receiveBytes("def\r\n", 0.01);
+  std::optional<std::string> line;
+  ASSERT_EQ(t.run([&] { line = readServerLine(s); }), RunEnd::Returned);
+  EXPECT_EQ(line, "abdef\r");
+  t.expectRow(1, "*** Communications Buffer Overflow: Some data will be lost.");
+}
+
+TEST(ServerLineReader, LineErrorIsPassedOverSilently) {
+  Scenario t;
+  t.startSession();
+  FaultAfterReads serial(t.serial, 1, error::kDeviceIoError);
+  SessionState s(Platform{t.console, serial, t.system, t.files});
+  t.receiveBytes("ab\r\n");
+  std::optional<std::string> line;
+  ASSERT_EQ(t.run([&] { line = readServerLine(s); }), RunEnd::Returned);
+  EXPECT_EQ(line, "ab\r");
+  t.expectRow(1, "");
+}
+
+TEST(StripControlBytes, FourPassesInPlace) {
+  std::string text = "\x07x\x08\x08y\n\x11z\x07\n";
+  stripControlBytes(text);
+  EXPECT_EQ(text, "x\x1D\x1Dyz");
+}
+
+}  // namespace
+}  // namespace yarnwick::testing
