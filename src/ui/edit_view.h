@@ -28,7 +28,8 @@ void placeAtEnd(EditView& view);
 // column 70.
 void advanceCursor(EditView& view);
 
-// Column 70 (or 71) ... column 1, then the view slides left.
+// Moves the cursor one place left, sliding the view once it stands in
+// column 1; nothing moves at the very start of the line.
 void retreatCursor(EditView& view);
 
 // Writes columns 1 to 70 of row 25 and the marker; columns 71 to 80 are
