@@ -227,7 +227,7 @@ TEST(LineEditorKeys, EditingKeysShapeTheFinishedLine) {
   }
 }
 
-TEST_F(LineEditor, RightAtEndLeftAtStartAndHomeOnEmptyOnlyRepaint) {
+TEST_F(LineEditor, RightAtTheEndOnlyRepaints) {
   t.typeKeys("ab");
   press(scan::kRight);
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
@@ -267,6 +267,17 @@ TEST_F(LineEditor, WaitForTheNextKeySleepsUntilItComes) {
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(t.s.keyText, "abc");
   EXPECT_EQ(t.clock.now, 42.0);
+}
+
+TEST_F(LineEditor, WhileEditingTheSerialLineWaits) {
+  t.receive("PING :irc.tolva.net");
+  t.typeKeys("ab");
+  t.typeKeys("\r", 10.0);
+  EXPECT_EQ(edit(), RunEnd::Returned);
+  EXPECT_EQ(t.s.keyText, "ab");
+  t.expectNothingSent();
+  EXPECT_EQ(t.serial.bytesWaiting(),
+            static_cast<int>(std::string("PING :irc.tolva.net\r\n").size()));
 }
 
 TEST_F(LineEditor, RecalledLineOfSeventyShowsWholeWithoutMarker) {
