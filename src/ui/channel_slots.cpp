@@ -1,9 +1,110 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "ui/channel_slots.h"
+
+#include <algorithm>
+
 namespace yarnwick {
-void addChannel(SessionState& s, const std::string& channel) { s.currentChannel = channel; }
-void removeChannel(SessionState&, const std::string&) {}
-bool selectNextChannel(SessionState&) { return false; }
-bool selectPreviousChannel(SessionState&) { return false; }
-void listChannels(SessionState&) {}
+namespace {
+
+constexpr int kSlotCount = 3;
+
+std::string& slot(SessionState& s, int number) {
+  return s.channels.slots[number - 1];
+}
+
+bool occupied(SessionState& s, int number) {
+  return !slot(s, number).empty();
+}
+
+// Letters a to z taken as A to Z; nothing else is folded.
+char foldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return foldCase(x) == foldCase(y);
+         });
+}
+
+// PgUp walks 1, 2, 3, 1; an index of 0 starts at slot 1.
+int probeUp(int probe) {
+  return probe >= kSlotCount ? 1 : probe + 1;
+}
+
+// PgDn walks 3, 2, 1, 3; an index of 0 starts at slot 3.
+int probeDown(int probe) {
+  return probe <= 1 ? kSlotCount : probe - 1;
+}
+
+// Moves the current-slot index to the next occupied slot in the direction
+// of the step. Each slot is probed at most once: from an index of 1 to 3 the
+// third probe is back at the start, and from 0 three probes cover them all.
+bool selectChannel(SessionState& s, int (*step)(int)) {
+  const int start = s.channels.currentSlotIndex;
+  int probe = start;
+  for (int probes = 0; probes < kSlotCount; ++probes) {
+    probe = step(probe);
+    if (occupied(s, probe)) s.channels.currentSlotIndex = probe;
+    if (probe == start) return false;
+    if (s.channels.currentSlotIndex != start) {
+      s.currentChannel = slot(s, s.channels.currentSlotIndex);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The channel that becomes current when the current one is left: the first
+// occupied slot holding some other name, or none.
+std::string successorOf(SessionState& s, const std::string& leftChannel) {
+  for (int number = 1; number <= kSlotCount; ++number) {
+    if (occupied(s, number) && slot(s, number) != leftChannel) return slot(s, number);
+  }
+  return "";
+}
+
+}  // namespace
+
+void addChannel(SessionState& s, const std::string& channel) {
+  for (int number = 1; number <= kSlotCount; ++number) {
+    if (!occupied(s, number)) {
+      slot(s, number) = channel;
+      s.currentChannel = channel;
+      return;
+    }
+  }
+  s.platform.console.print("*** No more channels allowed.", true);
+  s.platform.serial.sendLine("PART " + channel);
+}
+
+void removeChannel(SessionState& s, const std::string& channel) {
+  for (int number = 1; number <= kSlotCount; ++number) {
+    if (sameIgnoringCase(slot(s, number), channel)) {
+      slot(s, number).clear();
+      break;
+    }
+  }
+  // The slot search ignores letter case, the current channel's does not.
+  if (channel == s.currentChannel) s.currentChannel = successorOf(s, channel);
+}
+
+bool selectNextChannel(SessionState& s) {
+  return selectChannel(s, probeUp);
+}
+
+bool selectPreviousChannel(SessionState& s) {
+  return selectChannel(s, probeDown);
+}
+
+void listChannels(SessionState& s) {
+  TextConsole& console = s.platform.console;
+  console.setWindow(1, 23);
+  console.locate(std::max(s.savedRow, 1), 1);
+  console.print("*** Active Channels", true);
+  for (int number = 1; number <= kSlotCount; ++number) {
+    console.print(std::to_string(number) + ": " + slot(s, number), true);
+  }
+  s.savedRow = console.cursorRow();
+}
+
 }  // namespace yarnwick

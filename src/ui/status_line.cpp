@@ -1,35 +1,53 @@
 #include "ui/status_line.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace yarnwick {
 namespace {
 
-constexpr char kSeparator = '\xB3';  // single vertical line
-constexpr char kDot = '\xF9';        // small centred dot
+// Row 24 as one format text: each field runs from one backslash to the next,
+// both included, and takes its value left-aligned, padded with blanks or cut.
+// 0xB3 is the single vertical line between the fields.
+constexpr std::string_view kTemplate =
+    " Yarnwick: \\       \\ \xB3 Chn: \\              \\ \xB3 Que: \\       \\ \xB3 \\ \\ \xB3 "
+    "\\   \\ hrs ";
+static_assert(kTemplate.size() == 80);
 
-// Places a value left-aligned in a field, padded with blanks or cut.
-std::string fill(const std::string& value, std::size_t width) {
-  std::string field = value.substr(0, width);
-  field.resize(width, ' ');
-  return field;
-}
+// One character per flag, the first of its pair for 0 and the second for 1:
+// away (small centred dot or "A"), insert ("O" or "I"), recording (dot or "R").
+constexpr std::string_view kAwayPair =
+    "\xF9"
+    "A";
+constexpr std::string_view kInsertPair = "OI";
+constexpr std::string_view kRecordingPair =
+    "\xF9"
+    "R";
 
-// One character per flag, from the pair for values 0 and 1.
 std::string flagField(const SessionState& s) {
-  const std::string away{kDot, 'A'};
-  const std::string insert = "OI";
-  const std::string recording{kDot, 'R'};
-  return {away[s.awayFlag != 0], insert[s.insertFlag != 0], recording[s.recordingFlag != 0]};
+  return {kAwayPair[s.awayFlag != 0], kInsertPair[s.insertFlag != 0],
+          kRecordingPair[s.recordingFlag != 0]};
 }
 
-// The 80 characters of row 24.
-std::string statusText(SessionState& s) {
-  const std::string time = s.platform.system.timeText().substr(0, 5);
-  std::string text = " Yarnwick: " + fill(s.nickname, 9) + ' ' + kSeparator + " Chn: ";
-  text += fill(s.currentChannel, 16) + ' ' + kSeparator + " Que: " + fill(s.privatePartner, 9);
-  text += std::string(" ") + kSeparator + ' ' + flagField(s) + ' ' + kSeparator + ' ';
-  text += fill(time, 5) + " hrs ";
+// The template with its fields filled, in order, by the values.
+std::string fillTemplate(const std::array<std::string, 5>& values) {
+  std::string text;
+  std::size_t field = 0;
+  for (std::size_t at = 0; at < kTemplate.size();) {
+    const std::size_t close =
+        kTemplate[at] == '\\' ? kTemplate.find('\\', at + 1) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      text += kTemplate[at++];
+      continue;
+    }
+    const std::size_t width = close - at + 1;
+    std::string value = field < values.size() ? values[field].substr(0, width) : "";
+    value.resize(width, ' ');
+    text += value;
+    ++field;
+    at = close + 1;
+  }
   return text;
 }
 
@@ -37,10 +55,11 @@ std::string statusText(SessionState& s) {
 
 void redrawStatusLine(SessionState& s) {
   TextConsole& console = s.platform.console;
-  const std::string text = statusText(s);
+  const std::string flags = flagField(s);
+  const std::string time = s.platform.system.timeText().substr(0, 5);
   console.setWindow(24, 24);
   console.setColors(0, 7);
-  console.print(text, false);
+  console.print(fillTemplate({s.nickname, s.currentChannel, s.privatePartner, flags, time}), false);
   console.setColors(7, 0);
   console.setWindow(25, 25);
   console.clearWindow();
