@@ -2,13 +2,11 @@
 
 #include <string>
 
-#include "commands/command_dispatcher.h"
+#include "core/entered_line.h"
 #include "core/outcomes.h"
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
-#include "ui/input_macros.h"
 #include "ui/line_editor.h"
-#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -17,53 +15,17 @@ namespace {
 // received byte arrives.
 constexpr double kIdleSleep = 1.0;
 
-// Whether a pass goes on to the serial line after the keyboard.
-enum class PassGoesOn { ToSerialLine, ToNextPass };
-
 // Where output continues in the scrolling area.
 void saveCursorRow(SessionState& s) {
   s.savedColumn = 1;
   s.savedRow = s.platform.console.cursorRow();
 }
 
-bool isCommand(const std::string& line) {
-  return !line.empty() && line.front() == '/';
-}
-
-// A line the dispatcher did not take is reported on the saved row, which
-// stays where it is, so the next output in the scrolling area goes there.
-void reportInvalidCommand(SessionState& s) {
-  TextConsole& console = s.platform.console;
-  console.locate(s.savedRow, 1);
-  console.print("*** Invalid Command: " + s.enteredLine, true);
-  s.enteredLine.clear();
-}
-
-// Typed text goes to the private partner while one is set, otherwise to
-// the current channel; it is sent with its own carriage return and is not
-// shown until the terminal server echoes it.
-PassGoesOn sendTypedText(SessionState& s) {
-  if (s.enteredLine.empty()) return PassGoesOn::ToNextPass;
-  if (s.enteredLine == "\r") return PassGoesOn::ToSerialLine;
-  const std::string& target = s.privatePartner.empty() ? s.currentChannel : s.privatePartner;
-  if (target.empty()) {
-    s.platform.console.print("*** Cannot send text to channel 0.", true);
-    return PassGoesOn::ToNextPass;
-  }
-  s.platform.serial.sendText("privmsg " + target + " " + s.enteredLine + "\r");
-  return PassGoesOn::ToSerialLine;
-}
-
 // From a waiting key to a finished line and what becomes of it.
-PassGoesOn serveKeyboard(SessionState& s, std::string key) {
+AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
   saveCursorRow(s);
-  if (editLine(s, std::move(key)) == EditOutcome::Abandoned) return PassGoesOn::ToNextPass;
-  s.keyText = expandMacros(s, std::move(s.keyText));
-  s.enteredLine = s.keyText;
-  if (isCommand(s.enteredLine)) dispatchCommand(s, s.enteredLine);
-  if (isCommand(s.enteredLine)) reportInvalidCommand(s);
-  redrawStatusLine(s);
-  return sendTypedText(s);
+  if (editLine(s, std::move(key)) == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
+  return actOnEnteredLine(s);
 }
 
 void serveSerialLine(SessionState& s) {
@@ -76,7 +38,7 @@ void serveSerialLine(SessionState& s) {
 bool runMainLoopPass(SessionState& s) {
   std::string key = s.platform.console.readKey();
   const bool keyWaited = !key.empty();
-  if (keyWaited && serveKeyboard(s, std::move(key)) == PassGoesOn::ToNextPass) return false;
+  if (keyWaited && serveKeyboard(s, std::move(key)) == AfterEnteredLine::NextPass) return false;
   if (s.platform.serial.bytesWaiting() == 0) return !keyWaited;
   serveSerialLine(s);
   return false;

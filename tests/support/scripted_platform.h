@@ -17,8 +17,30 @@ namespace yarnwick::testing {
 
 struct ScriptExhausted {};
 
+// Thrown when the program keeps polling for input without ever sleeping or
+// receiving anything: it is spinning, and the run is stopped.
+struct ScriptStalled {};
+
 struct ScriptClock {
+  static constexpr long kStallLimit = 1'000'000;
+
   double now = 0.0;
+
+  // A poll of the keyboard or the serial line. Too many in a row while the
+  // clock stands still and nothing is read mean the program spins.
+  void notePoll() {
+    if (now != stalledAt_) {
+      stalledAt_ = now;
+      stalledPolls_ = 0;
+    }
+    if (++stalledPolls_ > kStallLimit) throw ScriptStalled{};
+  }
+  // Something was read: the program is making progress.
+  void noteProgress() { stalledPolls_ = 0; }
+
+ private:
+  double stalledAt_ = -1.0;
+  long stalledPolls_ = 0;
 };
 
 class ScriptedKeyboard : public Keyboard {
