@@ -23,15 +23,27 @@ void takeNicknameFromEnvironment(SessionState& s) {
   if (!nickname.empty()) s.nickname = std::move(nickname);
 }
 
-// Asks on page 0 until an acceptable nickname is typed. Blanks and colons
-// would break the protocol lines the nickname goes into.
+bool acceptableNickname(const std::string& nickname) {
+  return nickname.find_first_of(" :") == std::string::npos;
+}
+
+// Asks on page 0 until an acceptable nickname is typed; blanks and colons
+// would break the protocol lines the nickname goes into. The page is
+// cleared before each prompt, and a rejection is shown again below the new
+// prompt so that it can be read while the next answer is typed.
 void promptForNickname(SessionState& s) {
   TextConsole& console = s.platform.console;
+  bool rejected = false;
   while (s.nickname.empty()) {
     console.clearWindow();
+    if (rejected) {
+      console.locate(kPromptRow + 1, 1);
+      console.print(kNicknameRejected, true);
+    }
     console.locate(kPromptRow, 1);
     s.nickname = console.readTypedLine(kNicknamePrompt);
-    if (s.nickname.find_first_of(" :") != std::string::npos) {
+    rejected = !acceptableNickname(s.nickname);
+    if (rejected) {
       console.print(kNicknameRejected, true);
       s.nickname.clear();
     }

@@ -17,6 +17,7 @@ std::optional<std::string> ScriptedKeyboard::pollKey() {
 }
 
 void ScriptedKeyboard::waitForKey() {
+  if (onWait) onWait();
   if (keys_.empty()) throw ScriptExhausted{};
   clock_.now = std::max(clock_.now, keys_.front().at);
 }

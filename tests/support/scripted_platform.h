@@ -3,6 +3,7 @@
 // clock that moves only when the program waits. When the program waits for
 // something the script will never deliver, ScriptExhausted ends the run.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ class ScriptedKeyboard : public Keyboard {
   void waitForKey() override;
   std::optional<double> nextKeyTime() const;
   bool empty() const { return keys_.empty(); }
+
+  // Called each time the program sleeps until a key waits, so a test can
+  // look at the screen the user sees at that moment.
+  std::function<void()> onWait;
 
  private:
   struct Timed {
