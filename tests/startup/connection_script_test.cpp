@@ -63,8 +63,7 @@ TEST(ConnectionScript, AStraightConnectionSendsItsLinesInOrderAndEntersTheSessio
 TEST(ConnectionScript, DialLineTelnetLineAndRegistrationAreBuiltFromTheConfiguration) {
   struct Case {
     std::string dial, phone, host, user, fullName, nickname;
-    std::string wire;   // everything sent
-    std::string shown;  // row 1 of the session page
+    std::string wire;  // everything sent
   };
   const std::vector<Case> cases = {
       {"ATDT", "5551234", "irc.tolva.net", "joe", "Joe Smith", "me",
