@@ -1,5 +1,6 @@
 #include "core/main_loop.h"
 
+#include <optional>
 #include <string>
 
 #include "core/entered_line.h"
@@ -11,9 +12,10 @@
 namespace yarnwick {
 namespace {
 
-// Longest sleep of an idle pass; the sleep ends early when a key or a
-// received byte arrives.
-constexpr double kIdleSleep = 1.0;
+// Longest sleep of an idle pass. The sleep ends early when a key or a
+// received byte arrives; the bound keeps a key that the terminal is still
+// decoding (a lone Esc) from being held back noticeably.
+constexpr double kIdleSleep = 0.1;
 
 // Where output continues in the scrolling area.
 void saveCursorRow(SessionState& s) {

@@ -1,5 +1,6 @@
 #include "startup/connection_script.h"
 
+#include <optional>
 #include <string>
 
 #include "core/error_handler.h"
