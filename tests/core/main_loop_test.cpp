@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/entered_line.h"
+#include "core/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -133,6 +134,25 @@ TEST(MainLoop, SleepsUntilAKeyArrivesInsteadOfSpinning) {
   EXPECT_TRUE(t.keyboard.empty());
   EXPECT_GE(t.clock.now, 30.0);
   EXPECT_EQ(t.s.savedRow, 4);
+}
+
+TEST(MainLoop, ARestartAbandonsThePassAndTheLoopGoesOn) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  // Every send fails on a port that never opened. While the help-file target
+  // is armed the first failure restarts the main loop; the target then
+  // re-arms the program-wide handler, which reports the second one.
+  t.serial.failOpen(68);
+  t.serial.open("COM1: 2400,E,7,1,RB32767,RS,DS0");
+  t.console.clearWindow();
+  armErrorTarget(t.s, ErrorTarget::HelpFile);
+  t.typeKeys("a\rb\r");
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, "*** Help file not found.");
+  t.expectRow(2, "*** Error: #52");
+  t.expectRow(3, "");
+  EXPECT_TRUE(t.keyboard.empty());
 }
 
 }  // namespace
