@@ -118,7 +118,9 @@ class HandlerScope {
 
 }  // namespace
 
-void armErrorTarget(SessionState& s, ErrorTarget target) { s.errorTarget = target; }
+void armErrorTarget(SessionState& s, ErrorTarget target) {
+  s.errorTarget = target;
+}
 
 void endWithFatalMessage(SessionState& s, std::string_view message) {
   TextConsole& console = s.platform.console;
@@ -129,6 +131,7 @@ void endWithFatalMessage(SessionState& s, std::string_view message) {
 }
 
 void raiseError(SessionState& s, int errorNumber) {
+  s.lastErrorNumber = errorNumber;
   // A fault raised while the handler itself runs is passed over: the
   // failing step inside the handler simply has no effect.
   if (s.handlingError) return;

@@ -1,17 +1,61 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "core/main_loop.h"
+
+#include <optional>
+#include <string>
+
+#include "core/entered_line.h"
 #include "core/outcomes.h"
+#include "server/server_line_reader.h"
+#include "server/server_message_handler.h"
+#include "ui/line_editor.h"
+
 namespace yarnwick {
-bool runMainLoopPass(SessionState& s) {
-  s.platform.system.waitForInput(1.0);
-  return true;
+namespace {
+
+// Longest sleep of an idle pass. The sleep ends early when a key or a
+// received byte arrives; the bound keeps a key that the terminal is still
+// decoding (a lone Esc) from being held back noticeably.
+constexpr double kIdleSleep = 0.1;
+
+// Where output continues in the scrolling area.
+void saveCursorRow(SessionState& s) {
+  s.savedColumn = 1;
+  s.savedRow = s.platform.console.cursorRow();
 }
+
+// From a waiting key to a finished line and what becomes of it.
+AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
+  saveCursorRow(s);
+  if (editLine(s, std::move(key)) == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
+  return actOnEnteredLine(s);
+}
+
+void serveSerialLine(SessionState& s) {
+  if (std::optional<std::string> line = readServerLine(s)) handleServerLine(s, *line);
+  saveCursorRow(s);
+}
+
+}  // namespace
+
+bool runMainLoopPass(SessionState& s) {
+  std::string key = s.platform.console.readKey();
+  const bool keyWaited = !key.empty();
+  if (keyWaited && serveKeyboard(s, std::move(key)) == AfterEnteredLine::NextPass) return false;
+  if (s.platform.serial.bytesWaiting() == 0) return !keyWaited;
+  serveSerialLine(s);
+  return false;
+}
+
 void runMainLoop(SessionState& s) {
+  s.mainLoopStarted = true;
   for (;;) {
     try {
-      runMainLoopPass(s);
+      if (runMainLoopPass(s)) s.platform.system.waitForInput(kIdleSleep);
     } catch (const RestartMainLoop&) {
+      // Whatever was in progress is abandoned; the next pass begins afresh
+      // with the screen and the session values as they are.
     }
   }
 }
+
 }  // namespace yarnwick

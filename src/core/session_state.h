@@ -70,6 +70,7 @@ struct SessionState {
   ErrorTarget errorTarget = ErrorTarget::ProgramWide;
   bool handlingError = false;
   bool mainLoopStarted = false;
+  int lastErrorNumber = 0;  // the latest fault raised, 0 until one is
 
   // Open files owned by the session log and the help viewer; 0 when none.
   FileHandle logFile = 0;

@@ -24,6 +24,7 @@ enum class RunEnd {
   ScriptExhausted,  // it waited for input the script will never deliver
   Restart,          // it raised an error that restarts the main loop
   ProgramEnd,       // the program ended
+  Stalled,          // it kept polling without sleeping or reading (a spin)
 };
 
 class Scenario {
@@ -80,6 +81,8 @@ RunEnd Scenario::run(Body body) {
     body();
   } catch (const ScriptExhausted&) {
     return RunEnd::ScriptExhausted;
+  } catch (const ScriptStalled&) {
+    return RunEnd::Stalled;
   } catch (const RestartMainLoop&) {
     return RunEnd::Restart;
   } catch (const ProgramEnd&) {

@@ -6,13 +6,18 @@
 namespace yarnwick::testing {
 
 std::optional<std::string> ScriptedKeyboard::pollKey() {
-  if (keys_.empty() || keys_.front().at > clock_.now) return std::nullopt;
+  if (keys_.empty() || keys_.front().at > clock_.now) {
+    clock_.notePoll();
+    return std::nullopt;
+  }
+  clock_.noteProgress();
   std::string key = std::move(keys_.front().key);
   keys_.pop_front();
   return key;
 }
 
 void ScriptedKeyboard::waitForKey() {
+  if (onWait) onWait();
   if (keys_.empty()) throw ScriptExhausted{};
   clock_.now = std::max(clock_.now, keys_.front().at);
 }
@@ -49,6 +54,7 @@ void ScriptedSerialLine::open(std::string_view optionText) {
 }
 
 int ScriptedSerialLine::bytesWaiting() {
+  clock_.notePoll();
   if (openFailed_) return 0;
   deliverDue();
   return static_cast<int>(buffer_.size());
@@ -70,6 +76,7 @@ std::string ScriptedSerialLine::read(int n) {
   }
   std::string bytes = buffer_.substr(0, n);
   buffer_.erase(0, n);
+  clock_.noteProgress();
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 // clock that moves only when the program waits. When the program waits for
 // something the script will never deliver, ScriptExhausted ends the run.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,8 +18,30 @@ namespace yarnwick::testing {
 
 struct ScriptExhausted {};
 
+// Thrown when the program keeps polling for input without ever sleeping or
+// receiving anything: it is spinning, and the run is stopped.
+struct ScriptStalled {};
+
 struct ScriptClock {
+  static constexpr long kStallLimit = 1'000'000;
+
   double now = 0.0;
+
+  // A poll of the keyboard or the serial line. Too many in a row while the
+  // clock stands still and nothing is read mean the program spins.
+  void notePoll() {
+    if (now != stalledAt_) {
+      stalledAt_ = now;
+      stalledPolls_ = 0;
+    }
+    if (++stalledPolls_ > kStallLimit) throw ScriptStalled{};
+  }
+  // Something was read: the program is making progress.
+  void noteProgress() { stalledPolls_ = 0; }
+
+ private:
+  double stalledAt_ = -1.0;
+  long stalledPolls_ = 0;
 };
 
 class ScriptedKeyboard : public Keyboard {
@@ -30,6 +53,10 @@ class ScriptedKeyboard : public Keyboard {
   void waitForKey() override;
   std::optional<double> nextKeyTime() const;
   bool empty() const { return keys_.empty(); }
+
+  // Called each time the program sleeps until a key waits, so a test can
+  // look at the screen the user sees at that moment.
+  std::function<void()> onWait;
 
  private:
   struct Timed {

@@ -1,0 +1,17 @@
+#pragma once
+// What the main loop does with a line the editor has returned: the input
+// macros, the command dispatcher, the status-line redraw, and typed text
+// sent to the private partner or the current channel.
+#include "core/session_state.h"
+
+namespace yarnwick {
+
+enum class AfterEnteredLine {
+  ServeSerialLine,  // the pass goes on to the serial line
+  NextPass,         // the pass ends here
+};
+
+// Acts on the finished line in s.keyText.
+AfterEnteredLine actOnEnteredLine(SessionState& s);
+
+}  // namespace yarnwick

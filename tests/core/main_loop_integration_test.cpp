@@ -1,0 +1,112 @@
+// The main loop together with the real line editor, input macros, command
+// dispatcher, server line reader and message handler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/main_loop.h"
+#include "support/scenario.h"
+
+namespace yarnwick::testing {
+namespace {
+
+struct TypedCase {
+  std::string name;
+  std::string keys;
+  std::string partner;
+  std::string channel;
+  std::string sent;
+  std::string row1;
+};
+
+TEST(MainLoopSession, TypedLinesGoToTheirTargetOrAreReported) {
+  const std::vector<TypedCase> cases = {
+      {"text to the channel", "hello\r", "", "#pc", "privmsg #pc hello\r", ""},
+      {"the partner outranks the channel", "hello\r", "bob", "#pc", "privmsg bob hello\r", ""},
+      {"blanks are sent unchanged", "   \r", "", "#pc", "privmsg #pc    \r", ""},
+      {"macros are expanded first", "$+ x\r", "", "#pc", "privmsg #pc #pc x\r", ""},
+      {"no channel and no partner", "hello\r", "", "", "", "*** Cannot send text to channel 0."},
+      {"an unknown command", "/xyz\r", "", "#pc", "", "*** Invalid Command: /xyz"},
+      {"a bare slash", "/\r", "", "#pc", "", "*** Invalid Command: /"},
+      {"Esc drops the line", "hello\x1b", "", "#pc", "", ""},
+      {"Enter alone", "\r", "", "#pc", "", ""},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario t;
+    t.startSession();
+    t.s.privatePartner = c.partner;
+    t.s.currentChannel = c.channel;
+    t.typeKeys(c.keys);
+    EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+    t.expectSent(c.sent);
+    t.expectRow(1, c.row1);
+    t.expectRow(2, "");
+    t.expectRow(25, "+");
+  }
+}
+
+TEST(MainLoopSession, AnEmptyLineRedrawsOnlyTheStatusLine) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.typeKeys("\r", 120.0);  // two minutes later: the time field moves on
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  EXPECT_EQ(t.rowText(24).substr(70, 9), "14:07 hrs");
+  t.expectNothingSent();
+}
+
+TEST(MainLoopSession, TheNextOutputOverwritesAnInvalidCommandReport) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.receive(":irc.tolva.net 372 me :- first");
+  t.typeKeys("/xyz\r", 1.0);
+  t.receive(":irc.tolva.net 372 me :- second", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, ":irc.tolva.net 372 me :- first");
+  t.expectRow(2, ":irc.tolva.net 372 me :- second");
+  t.expectRow(3, "");
+}
+
+TEST(MainLoopSession, ServerLinesAreShownInOrderAndPingIsAnswered) {
+  Scenario t;
+  t.startSession();
+  t.receive(":irc.tolva.net 372 me :- one");
+  t.receive("PING :irc.tolva.net", 1.0);
+  t.receive(":irc.tolva.net 372 me :- two", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, ":irc.tolva.net 372 me :- one");
+  t.expectRow(2, ":irc.tolva.net 372 me :- two");
+  t.expectRow(3, "");
+  t.expectSent("PONG irc.tolva.net\r");
+  EXPECT_EQ(t.s.savedRow, 3);
+}
+
+TEST(MainLoopSession, ALineDroppedByAFailingStepRestartsThePassAndTheLoopGoesOn) {
+  Scenario t;
+  t.startSession();
+  t.receive(":irc.tolva.net NOTICE");  // the command word is the last word: dropped
+  t.receive("PING :irc.tolva.net", 1.0);
+  t.receive(":irc.tolva.net 372 me :- still here", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectSent("PONG irc.tolva.net\r");
+  t.expectRow(1, ":irc.tolva.net 372 me :- still here");
+}
+
+TEST(MainLoopSession, ReceivedLinesWaitWhileALineIsEdited) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.typeKeys("hel");
+  t.receive(":irc.tolva.net 372 me :- waited", 1.0);
+  t.typeKeys("lo\r", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectSent("privmsg #pc hello\r");
+  t.expectRow(1, ":irc.tolva.net 372 me :- waited");
+  EXPECT_EQ(t.s.savedRow, 2);
+}
+
+}  // namespace
+}  // namespace yarnwick::testing
