@@ -2,6 +2,7 @@
 // child session in an 80x25 window, the screen is read back with
 // capture-pane and keys are sent with send-keys.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,14 +34,23 @@ std::string hexKey(const std::string& key) {
   return out;
 }
 
+struct Terminated {};
+
 // Runs inside tmux only: draws a page and writes every key it reads, one per
-// line in hex, to the file named by the variable, until it reads "q".
+// line in hex, to the file named by the variable, until SIGTERM arrives;
+// then it restores the terminal and prints page 0 on the normal screen, as
+// the program does on its way out.
 TEST(CursesTerminalInTmux, ChildSession) {
   const char* keyFile = std::getenv(kChildVariable);
   if (keyFile == nullptr) GTEST_SKIP() << "the tmux test runs this inside tmux";
   FaultRelay relay;
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
+  std::ofstream keys(keyFile);
+  terminal.setTerminationHandler([&] {
+    keys << "terminated\n" << std::flush;
+    throw Terminated{};
+  });
   terminal.start();
   terminal.attach(console);
   console.print("glyphs \x01\xB3\xDB caf\x82 esc \x1b[31mred", true);
@@ -49,14 +59,23 @@ TEST(CursesTerminalInTmux, ChildSession) {
   console.setColors(7, 0);
   console.locate(25, 75);
   console.print("last!", false);
-  std::ofstream keys(keyFile);
-  for (int i = 0; i < 40; ++i) {
-    terminal.waitForKey();
-    const std::optional<std::string> key = terminal.pollKey();
-    keys << (key ? hexKey(*key) : "none") << "\n" << std::flush;
-    if (key == "q") break;
+  try {
+    for (int i = 0; i < 40; ++i) {
+      terminal.waitForKey();
+      const std::optional<std::string> key = terminal.pollKey();
+      keys << (key ? hexKey(*key) : "none") << "\n" << std::flush;
+      if (key == "!") {  // a shell command's turn on the normal screen
+        terminal.suspend();
+        std::fputs("SHELL COMMAND RAN\n", stdout);
+        std::fflush(stdout);
+        terminal.resume();
+      }
+    }
+  } catch (const Terminated&) {
   }
   terminal.stop();
+  terminal.stop();
+  std::fputs(CursesTerminal::pageAsText(console, 0).c_str(), stdout);
 }
 
 std::string run(const std::string& command) {
@@ -85,8 +104,17 @@ class TmuxSession {
     return std::system((tmux() + " new-session -d -x 80 -y 25 " + quoted(command)).c_str()) == 0;
   }
   std::string screen() const { return run(tmux() + " capture-pane -p 2>/dev/null"); }
+  std::string show(const std::string& format) const {
+    return run(tmux() + " display-message -p " + quoted(format) + " 2>/dev/null");
+  }
+  // The screen and the lines scrolled off its top.
+  std::string screenAndHistory() const { return run(tmux() + " capture-pane -p -S - 2>/dev/null"); }
   std::string screenWithAttributes() const {
     return run(tmux() + " capture-pane -p -e 2>/dev/null");
+  }
+  // Keeps the pane's last screen once the program has ended.
+  void setRemainOnExit() const {
+    std::system((tmux() + " set-option -g remain-on-exit on").c_str());
   }
   void keys(const std::string& names) const {
     std::system((tmux() + " send-keys " + names).c_str());
@@ -136,6 +164,7 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   ASSERT_TRUE(tmux.start("env TERM=xterm-256color LANG=C.UTF-8 " + std::string(kChildVariable) +
                          "=" + keyFile + " " + self +
                          " --gtest_filter=CursesTerminalInTmux.ChildSession"));
+  tmux.setRemainOnExit();
   ASSERT_TRUE(eventually([&] { return tmux.screen().find("REVERSE") != std::string::npos; }))
       << tmux.screen();
 
@@ -173,8 +202,21 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   tmux.resize(80, 25);
   EXPECT_TRUE(eventually([&] { return line(tmux.screen(), 2) == "REVERSE"; })) << tmux.screen();
 
-  tmux.keys("q");
-  EXPECT_TRUE(eventually([&] { return fileText(keyFile).ends_with("71\n"); }));
+  tmux.keys("!");
+  expected += "21\n";
+  EXPECT_TRUE(eventually([&] { return fileText(keyFile) == expected; }));
+  EXPECT_TRUE(eventually([&] { return line(tmux.screen(), 2) == "REVERSE"; })) << tmux.screen();
+  EXPECT_EQ(tmux.show("#{alternate_on}"), "1\n");
+
+  // SIGTERM reaches the program at its next key read; the way out restores
+  // the terminal and leaves the page's text on the normal screen.
+  ::kill(std::stoi(tmux.show("#{pane_pid}")), SIGTERM);
+  EXPECT_TRUE(eventually([&] { return tmux.show("#{pane_dead}") == "1\n"; }));
+  EXPECT_EQ(fileText(keyFile), expected + "terminated\n");
+  EXPECT_EQ(tmux.show("#{alternate_on}"), "0\n");
+  const std::string after = tmux.screenAndHistory();
+  EXPECT_NE(after.find("glyphs ☺│█ café esc ←[31mred\nREVERSE\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("SHELL COMMAND RAN"), std::string::npos) << after;
   std::filesystem::remove_all(directory);
 }
 
