@@ -4,7 +4,6 @@
 #define NCURSES_WIDECHAR 1
 #include <langinfo.h>
 #include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
