@@ -2,9 +2,11 @@
 // child session in an 80x25 window, the screen is read back with
 // capture-pane and keys are sent with send-keys.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,11 @@ std::string hexKey(const std::string& key) {
 
 struct Terminated {};
 
+bool readable(int fd, int waitMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, waitMs) == 1;
+}
+
 // Runs inside tmux only: draws a page and writes every key it reads, one per
 // line in hex, to the file named by the variable, until SIGTERM arrives;
 // then it restores the terminal and prints page 0 on the normal screen, as
@@ -62,8 +69,14 @@ TEST(CursesTerminalInTmux, ChildSession) {
   try {
     for (int i = 0; i < 40; ++i) {
       terminal.waitForKey();
+      // The program's sleep wakes on the descriptor while a key waits, and
+      // only then.
+      const bool woken = readable(terminal.inputDescriptor(), 100);
       const std::optional<std::string> key = terminal.pollKey();
-      keys << (key ? hexKey(*key) : "none") << "\n" << std::flush;
+      const bool stillWoken = readable(terminal.inputDescriptor(), 0);
+      keys << (key ? hexKey(*key) : "none") << (woken ? "" : " not-woken")
+           << (stillWoken ? " still-woken" : "") << "\n"
+           << std::flush;
       if (key == "!") {  // a shell command's turn on the normal screen
         terminal.suspend();
         std::fputs("SHELL COMMAND RAN\n", stdout);
@@ -146,6 +159,10 @@ bool eventually(Condition condition) {
   return condition();
 }
 
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 std::string line(const std::string& screen, int row) {
   std::istringstream in(screen);
   std::string text;
@@ -188,10 +205,12 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
       {"a", "61"},
   };
   std::string expected;
+  std::size_t sent = 0;
   for (const Key& k : keys) {
     expected += std::string(k.read) + "\n";
+    ++sent;
     tmux.keys(k.names);
-    EXPECT_TRUE(eventually([&] { return fileText(keyFile).size() >= expected.size(); })) << k.names;
+    EXPECT_TRUE(eventually([&] { return lineCount(fileText(keyFile)) >= sent; })) << k.names;
   }
   EXPECT_EQ(fileText(keyFile), expected);
 
