@@ -50,6 +50,7 @@ bool readable(int fd, int waitMs) {
 TEST(CursesTerminalInTmux, ChildSession) {
   const char* keyFile = std::getenv(kChildVariable);
   if (keyFile == nullptr) GTEST_SKIP() << "the tmux test runs this inside tmux";
+  ::alarm(60);  // bounds the child's life should the test driving it fail to end it
   FaultRelay relay;
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
