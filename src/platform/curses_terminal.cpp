@@ -105,6 +105,7 @@ void CursesTerminal::closeWakeDescriptors() {
   if (epollFd_ >= 0) ::close(epollFd_);
   if (keyTimerFd_ >= 0) ::close(keyTimerFd_);
   epollFd_ = keyTimerFd_ = -1;
+  keyTimerArmed_ = false;
 }
 
 void CursesTerminal::attach(const TextConsole& console) {
@@ -275,7 +276,9 @@ void CursesTerminal::readInput() {
 void CursesTerminal::armKeyTimer() {
   if (keyTimerFd_ < 0) return;
   const std::int64_t now = nowMs();
-  std::int64_t waitMs = decoder_.hasKey(now) ? 0 : decoder_.timeout(now);
+  const std::int64_t waitMs = decoder_.hasKey(now) ? 0 : decoder_.timeout(now);
+  if (waitMs < 0 && !keyTimerArmed_) return;  // the idle polls of a busy loop cost no call
+  keyTimerArmed_ = waitMs >= 0;
   itimerspec when{};
   if (waitMs >= 0) {
     // A zero time would disarm the timer: a waiting key fires it at once.

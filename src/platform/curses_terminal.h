@@ -100,6 +100,7 @@ class CursesTerminal : public Keyboard {
   std::function<void()> onTerminate_;
   int epollFd_ = -1;
   int keyTimerFd_ = -1;
+  bool keyTimerArmed_ = false;
 };
 
 }  // namespace yarnwick
