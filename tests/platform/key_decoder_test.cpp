@@ -48,9 +48,32 @@ struct Case {
   Keys keys;
 };
 
+// The same bytes arriving one per millisecond, as a slow link may deliver
+// them, with the keys taken after each.
+Keys decodeByteByByte(const std::string& bytes) {
+  KeyDecoder decoder;
+  Keys keys;
+  std::int64_t now = 1000;
+  for (char byte : bytes) {
+    decoder.feed(std::string(1, byte), ++now);
+    for (int i = 0; i < 8; ++i) {
+      std::optional<std::string> key = decoder.next(now);
+      if (!key) break;
+      keys.push_back(*key);
+    }
+  }
+  for (int i = 0; i < 64; ++i) {
+    std::optional<std::string> key = decoder.next(now + 1000);
+    if (!key) break;
+    keys.push_back(*key);
+  }
+  return keys;
+}
+
 void expectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(decodeAll(c.bytes), c.keys) << "bytes " << printable(c.bytes);
+    EXPECT_EQ(decodeByteByByte(c.bytes), c.keys) << "bytes one by one " << printable(c.bytes);
   }
 }
 
