@@ -1,0 +1,338 @@
+#include "platform/curses_terminal.h"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+#include "platform/terminal_style.h"
+
+namespace yarnwick {
+namespace {
+
+constexpr int kRows = TextConsole::kRows;
+constexpr int kColumns = TextConsole::kColumns;
+
+// Wide characters reach the terminal only under a UTF-8 locale.
+void chooseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::string capability(const char* name) {
+  char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
+  return text;
+}
+
+bool isBlank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 0;
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal() = default;
+
+CursesTerminal::~CursesTerminal() {
+  stop();
+}
+
+std::int64_t CursesTerminal::nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CursesTerminal::start() {
+  if (started_) return;
+  chooseUtf8Locale();
+  // Our handlers go in first so that curses leaves SIGTERM and SIGWINCH to us.
+  signals_.install();
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) screen_ = newterm("xterm", stdout, stdin);
+  if (screen_ == nullptr) {
+    signals_.uninstall();
+    throw std::runtime_error("this terminal cannot be driven full screen (check TERM)");
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // keys are decoded from the raw bytes
+  typeahead(-1);          // never hold back a screen update for typed keys
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  colours_ = has_colors();
+  if (colours_) {
+    start_color();
+    colourCount_ = COLORS;
+  }
+  signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
+  openWakeDescriptors();
+  started_ = true;
+  suspended_ = false;
+  redrawAll_ = true;
+  handleResize();
+}
+
+void CursesTerminal::openWakeDescriptors() {
+  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  keyTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  for (int fd : {STDIN_FILENO, signals_.descriptor(), keyTimerFd_}) {
+    if (fd < 0 || epollFd_ < 0) continue;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+  }
+}
+
+void CursesTerminal::closeWakeDescriptors() {
+  if (epollFd_ >= 0) ::close(epollFd_);
+  if (keyTimerFd_ >= 0) ::close(keyTimerFd_);
+  epollFd_ = keyTimerFd_ = -1;
+  keyTimerArmed_ = false;
+}
+
+void CursesTerminal::attach(const TextConsole& console) {
+  console_ = &console;
+  redrawAll_ = true;
+}
+
+void CursesTerminal::stop() {
+  if (!started_) return;
+  started_ = false;
+  if (!suspended_) endwin();
+  suspended_ = false;
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fflush(stdout);
+  closeWakeDescriptors();
+  signals_.uninstall();
+}
+
+void CursesTerminal::suspend() {
+  if (!started_ || suspended_) return;
+  def_prog_mode();
+  endwin();
+  std::fflush(stdout);
+  suspended_ = true;
+}
+
+void CursesTerminal::resume() {
+  if (!started_ || !suspended_) return;
+  reset_prog_mode();
+  suspended_ = false;
+  handleResize();  // the window may have changed while the command ran
+}
+
+int CursesTerminal::inputDescriptor() const {
+  return epollFd_ >= 0 ? epollFd_ : STDIN_FILENO;
+}
+
+void CursesTerminal::setTerminationHandler(std::function<void()> handler) {
+  onTerminate_ = std::move(handler);
+}
+
+bool CursesTerminal::fits() const {
+  return LINES >= kRows && COLS >= kColumns;
+}
+
+void CursesTerminal::handleResize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  redrawAll_ = true;
+  noticeShown_ = false;
+  flush();
+}
+
+void CursesTerminal::flushIfDue() {
+  if (nowMs() - lastFlushMs_ > kFlushIntervalMs) flush();
+}
+
+void CursesTerminal::flush() {
+  if (!started_ || suspended_) return;
+  lastFlushMs_ = nowMs();
+  if (!fits()) {
+    if (!noticeShown_) drawNotice();
+    return;
+  }
+  if (console_ == nullptr) return;
+  const bool changed =
+      redrawAll_ || console_->revision() != drawnRevision_ || console_->shownPage() != drawnPage_;
+  if (changed) draw();
+  if (console_->bells() != bellsRung_) {
+    bellsRung_ = console_->bells();
+    beep();
+  }
+}
+
+void CursesTerminal::drawNotice() {
+  werase(stdscr);
+  const std::string notice =
+      "Yarnwick needs a terminal of at least 80 columns and 25 rows (this one is " +
+      std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
+  mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
+  wnoutrefresh(stdscr);
+  doupdate();
+  noticeShown_ = true;
+  redrawAll_ = true;  // the page comes back whole once the terminal is big enough
+}
+
+short CursesTerminal::pairFor(short foreground, short background) {
+  const int key = foreground * 256 + background;
+  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  if (nextPair_ >= COLOR_PAIRS || nextPair_ == 0x7FFF) return 0;
+  const short pair = nextPair_++;
+  init_pair(pair, foreground, background);
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+void CursesTerminal::draw() {
+  if (redrawAll_) {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+  }
+  const int page = console_->shownPage();
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = console_->cell(page, row, column);
+      const CellStyle style = styleForAttribute(cell.attribute, colours_ ? colourCount_ : 0);
+      attr_t attributes = A_NORMAL;
+      if (style.bold) attributes |= A_BOLD;
+      if (style.reverse) attributes |= A_REVERSE;
+      const short pair = colours_ ? pairFor(style.foreground, style.background) : 0;
+      const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::toUnicode(cell.glyph)), L'\0'};
+      cchar_t shown;
+      setcchar(&shown, glyph, attributes, pair, nullptr);
+      mvwadd_wch(stdscr, row - 1, column - 1, &shown);  // the last cell reports ERR; it is drawn
+    }
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  drawnRevision_ = console_->revision();
+  drawnPage_ = page;
+  redrawAll_ = false;
+}
+
+void CursesTerminal::serviceSignals() {
+  if (!started_) return;
+  const TerminalSignals::Received received = signals_.take();
+  if (received.resize && !suspended_) handleResize();
+  if (received.terminate) {
+    if (onTerminate_) {
+      onTerminate_();
+    } else {
+      stop();
+      ::signal(received.terminateSignal, SIG_DFL);
+      ::raise(received.terminateSignal);
+    }
+  }
+}
+
+void CursesTerminal::inputGone() {
+  // The terminal closed (hang-up, end of input): stop listening to it and end as on SIGHUP.
+  inputOpen_ = false;
+  if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
+  if (onTerminate_) {
+    onTerminate_();
+  } else {
+    stop();
+    ::signal(SIGHUP, SIG_DFL);
+    ::raise(SIGHUP);
+  }
+}
+
+void CursesTerminal::readInput() {
+  if (!inputOpen_) return;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) <= 0) return;
+  char bytes[kReadChunk];
+  const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count > 0) {
+    decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)), nowMs());
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    inputGone();
+  }
+}
+
+void CursesTerminal::armKeyTimer() {
+  if (keyTimerFd_ < 0) return;
+  const std::int64_t now = nowMs();
+  const std::int64_t waitMs = decoder_.hasKey(now) ? 0 : decoder_.timeout(now);
+  if (waitMs < 0 && !keyTimerArmed_) return;  // the idle polls of a busy loop cost no call
+  keyTimerArmed_ = waitMs >= 0;
+  itimerspec when{};
+  if (waitMs >= 0) {
+    // A zero time would disarm the timer: a waiting key fires it at once.
+    const std::int64_t nanoseconds = waitMs == 0 ? 1 : waitMs * 1'000'000;
+    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+  }
+  ::timerfd_settime(keyTimerFd_, 0, &when, nullptr);
+}
+
+std::optional<std::string> CursesTerminal::pollKey() {
+  if (!started_) return std::nullopt;
+  serviceSignals();
+  readInput();
+  flushIfDue();
+  std::optional<std::string> key = decoder_.next(nowMs());
+  armKeyTimer();
+  return key;
+}
+
+void CursesTerminal::waitForKey() {
+  if (!started_) return;
+  flush();
+  for (;;) {
+    serviceSignals();
+    readInput();
+    if (decoder_.hasKey(nowMs())) break;
+    flush();  // a resize redraws here
+    pollfd wake[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
+                      {signals_.descriptor(), POLLIN, 0}};
+    const std::int64_t timeoutMs = decoder_.timeout(nowMs());
+    ::poll(wake, 2, static_cast<int>(timeoutMs));
+  }
+  armKeyTimer();
+}
+
+std::string CursesTerminal::pageAsText(const TextConsole& console, int page) {
+  std::string text;
+  std::string emptyRows;  // held back until a later row shows something
+  for (int row = 1; row <= kRows; ++row) {
+    int last = kColumns;
+    while (last >= 1 && isBlank(console.cell(page, row, last).glyph)) --last;
+    if (last == 0) {
+      emptyRows += '\n';
+      continue;
+    }
+    text += emptyRows;
+    emptyRows.clear();
+    for (int column = 1; column <= last; ++column) {
+      text += cp437::utf8(cp437::toUnicode(console.cell(page, row, column).glyph));
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace yarnwick

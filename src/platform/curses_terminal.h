@@ -1,0 +1,106 @@
+#pragma once
+// The terminal front end: shows the console's shown page in the top-left
+// 80 by 25 cells of the terminal through ncursesw and is the keyboard the
+// console reads. Every cell is drawn as its code page 437 glyph in Unicode
+// with its colours, so no byte the program prints ever reaches the terminal
+// raw. Keys are read as raw bytes from standard input and decoded by
+// KeyDecoder, whatever TERM claims. The screen is pushed when the program
+// is about to wait and at most every kFlushIntervalMs while it is busy.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_signals.h"
+#include "platform/text_console.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace yarnwick {
+
+class CursesTerminal : public Keyboard {
+ public:
+  static constexpr std::int64_t kFlushIntervalMs = 30;
+  static constexpr int kReadChunk = 4096;
+
+  CursesTerminal();  // touches nothing yet
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // Full screen, raw input, no echo, colours, the cursor hidden, the
+  // SIGTERM, SIGHUP and SIGWINCH handlers. Throws std::runtime_error when
+  // the terminal cannot be driven at all.
+  void start();
+  // The console whose shown page is drawn.
+  void attach(const TextConsole& console);
+  // Draws the shown page now (nothing when it has not changed).
+  void flush();
+  // Flushes when the last flush is more than kFlushIntervalMs old.
+  void flushIfDue();
+  // Leaves full screen for a shell command, and comes back redrawing all.
+  void suspend();
+  void resume();
+  // Restores the terminal; idempotent, and safe once a signal has been
+  // recorded.
+  void stop();
+  // A descriptor for the program's sleep: it polls readable when bytes wait
+  // on standard input, when a decoded key waits, when a lone Esc's delay has
+  // run out and when a signal arrived. Standard input before start().
+  int inputDescriptor() const;
+  // Called from pollKey and waitForKey once SIGTERM or SIGHUP arrived, or
+  // when the terminal went away. Without one the program ends by the
+  // signal, with the terminal restored.
+  void setTerminationHandler(std::function<void()> handler);
+
+  // A key if one waits; also flushes when the last flush is due.
+  std::optional<std::string> pollKey() override;
+  // Flushes, then sleeps until a key waits; the key stays for pollKey.
+  void waitForKey() override;
+
+  // The page as UTF-8 rows, each ended by a line feed, trailing blanks and
+  // empty trailing rows dropped: what is printed on the normal screen once
+  // the terminal has been restored.
+  static std::string pageAsText(const TextConsole& console, int page);
+
+ private:
+  static std::int64_t nowMs();
+  void serviceSignals();
+  void readInput();
+  void inputGone();
+  void handleResize();
+  void armKeyTimer();
+  void draw();
+  void drawNotice();
+  bool fits() const;
+  short pairFor(short foreground, short background);
+  void openWakeDescriptors();
+  void closeWakeDescriptors();
+
+  const TextConsole* console_ = nullptr;
+  screen* screen_ = nullptr;
+  bool started_ = false;
+  bool suspended_ = false;
+  bool inputOpen_ = true;
+  bool redrawAll_ = true;
+  bool noticeShown_ = false;
+  bool colours_ = false;
+  int colourCount_ = 0;
+  std::uint64_t drawnRevision_ = 0;
+  int drawnPage_ = -1;
+  std::uint64_t bellsRung_ = 0;
+  std::int64_t lastFlushMs_ = 0;
+  std::map<int, short> pairs_;  // foreground * 256 + background -> pair number
+  short nextPair_ = 1;
+  KeyDecoder decoder_;
+  TerminalSignals signals_;
+  std::function<void()> onTerminate_;
+  int epollFd_ = -1;
+  int keyTimerFd_ = -1;
+  bool keyTimerArmed_ = false;
+};
+
+}  // namespace yarnwick

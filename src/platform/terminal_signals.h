@@ -1,0 +1,47 @@
+#pragma once
+// The signals the terminal front end answers: SIGTERM and SIGHUP (end the
+// program with the terminal restored) and SIGWINCH (the window changed
+// size). The handlers only record the signal and write a byte into a pipe,
+// which wakes whoever sleeps on the descriptor; the program acts on the
+// record at its next key read. A second SIGTERM or SIGHUP means the program
+// did not end on the first (it is stuck where no key is read): the handler
+// then puts the terminal back with the modes and bytes saved at start and
+// leaves at once.
+#include <string_view>
+
+namespace yarnwick {
+
+class TerminalSignals {
+ public:
+  struct Received {
+    bool terminate = false;
+    bool resize = false;
+    int terminateSignal = 0;
+  };
+
+  TerminalSignals() = default;
+  ~TerminalSignals();
+  TerminalSignals(const TerminalSignals&) = delete;
+  TerminalSignals& operator=(const TerminalSignals&) = delete;
+
+  // Saves the terminal modes of standard input and installs the handlers.
+  // Only one instance may be installed at a time.
+  void install();
+  // Puts the previous handlers back. Idempotent.
+  void uninstall();
+  bool installed() const { return installed_; }
+  // Readable while a recorded signal has not been taken.
+  int descriptor() const { return readEnd_; }
+  // The bytes that restore the screen when the handler must leave at once
+  // (leave the alternate screen, show the cursor, plain colours). Cut to 255.
+  void setEmergencyRestore(std::string_view bytes);
+  // The signals recorded since the last call; a terminating one is reported once.
+  Received take();
+
+ private:
+  bool installed_ = false;
+  bool terminateReported_ = false;
+  int readEnd_ = -1;
+};
+
+}  // namespace yarnwick

@@ -1,0 +1,156 @@
+#include "platform/curses_terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#define NCURSES_NOMACROS 1
+#include <ncursesw/curses.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal_signals.h"
+#include "platform/terminal_style.h"
+#include "support/scripted_platform.h"
+
+namespace yarnwick::testing {
+namespace {
+
+struct Page {
+  FaultRelay relay;
+  ScriptClock clock;
+  ScriptedKeyboard keyboard{clock};
+  TextConsole console{relay, keyboard};
+
+  void put(int row, int column, const std::string& text) {
+    console.setWindow(1, 25);
+    console.locate(row, column);
+    console.print(text, false);
+  }
+};
+
+TEST(CursesTerminalPageText, RowsAsUtf8WithoutTrailingBlanksOrRows) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> rows;  // written at column 1
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"an empty page is nothing", {}, ""},
+      {"one row", {{1, "*** Bye"}}, "*** Bye\n"},
+      {"empty rows before a text stay", {{3, "x"}}, "\n\nx\n"},
+      {"empty rows between texts stay", {{1, "a"}, {4, "b"}}, "a\n\n\nb\n"},
+      {"inner blanks stay, trailing ones go", {{1, "a  b    "}}, "a  b\n"},
+      {"the last row counts", {{25, "end"}}, std::string(24, '\n') + "end\n"},
+      {"glyphs, never raw bytes", {{1, "\x01\xB3\xDB caf\x82 \x1b[31m"}}, "☺│█ café ←[31m\n"},
+      {"NUL shows as a blank and trails like one", {{1, std::string("a\0b\0\0", 5)}}, "a b\n"},
+      {"a full row", {{2, std::string(80, '-')}}, "\n" + std::string(80, '-') + "\n"},
+  };
+  for (const Case& c : cases) {
+    Page p;
+    for (const auto& [row, text] : c.rows) p.put(row, 1, text);
+    EXPECT_EQ(CursesTerminal::pageAsText(p.console, 0), c.text) << c.what;
+  }
+}
+
+TEST(CursesTerminalPageText, ReadsTheAskedPage) {
+  Page p;
+  p.put(1, 1, "zero");
+  p.console.selectPages(1, 1);
+  p.put(2, 3, "one");
+  EXPECT_EQ(CursesTerminal::pageAsText(p.console, 0), "zero\n");
+  EXPECT_EQ(CursesTerminal::pageAsText(p.console, 1), "\n  one\n");
+}
+
+TEST(TerminalStyle, PcColoursMapToCursesColours) {
+  const short expected[] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  for (int pc = 0; pc < 8; ++pc) {
+    EXPECT_EQ(cursesColour(pc), expected[pc]) << "PC colour " << pc;
+    EXPECT_EQ(cursesColour(pc + 8), expected[pc]) << "PC colour " << pc + 8;
+  }
+}
+
+TEST(TerminalStyle, AttributesOnTerminalsWithAndWithoutColours) {
+  struct Case {
+    std::uint8_t attribute;
+    int colours;
+    CellStyle style;
+  };
+  const Case cases[] = {
+      {0x07, 8, {COLOR_WHITE, COLOR_BLACK, false, false}},
+      {0x70, 8, {COLOR_BLACK, COLOR_WHITE, false, false}},
+      {0x1E, 8, {COLOR_YELLOW, COLOR_BLUE, true, false}},
+      {0x1E, 256, {COLOR_YELLOW + 8, COLOR_BLUE, false, false}},
+      {0x4F, 16, {COLOR_WHITE + 8, COLOR_RED, false, false}},
+      {0x0C, 8, {COLOR_RED, COLOR_BLACK, true, false}},
+      {0x87, 16, {COLOR_WHITE, COLOR_BLACK + 8, false, false}},
+      {0x87, 8, {COLOR_WHITE, COLOR_BLACK, false, false}},
+      {0x07, 0, {-1, -1, false, false}},
+      {0x70, 0, {-1, -1, false, true}},
+      {0x0F, 0, {-1, -1, true, false}},
+      {0x1F, 0, {-1, -1, true, true}},
+  };
+  for (const Case& c : cases) {
+    const CellStyle got = styleForAttribute(c.attribute, c.colours);
+    EXPECT_EQ(got, c.style) << "attribute " << int{c.attribute} << " on " << c.colours
+                            << " colours: fg " << got.foreground << " bg " << got.background
+                            << " bold " << got.bold << " reverse " << got.reverse;
+  }
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+TEST(TerminalSignals, RecordsAndWakesWithoutActing) {
+  TerminalSignals signals;
+  signals.install();
+  ASSERT_GE(signals.descriptor(), 0);
+  EXPECT_FALSE(readable(signals.descriptor()));
+  ::raise(SIGWINCH);
+  EXPECT_TRUE(readable(signals.descriptor()));
+  TerminalSignals::Received first = signals.take();
+  EXPECT_TRUE(first.resize);
+  EXPECT_FALSE(first.terminate);
+  EXPECT_FALSE(readable(signals.descriptor()));
+  ::raise(SIGTERM);  // recorded, so the test goes on
+  TerminalSignals::Received second = signals.take();
+  EXPECT_TRUE(second.terminate);
+  EXPECT_EQ(second.terminateSignal, SIGTERM);
+  EXPECT_FALSE(second.resize);
+  EXPECT_FALSE(signals.take().terminate);  // reported once
+  signals.uninstall();
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(TerminalSignalsDeathTest, SecondTerminationLeavesAtOnceWithTheRestoreBytes) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must share the file
+  char path[] = "/tmp/yarnwick-restore-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  EXPECT_EXIT(
+      {
+        ::dup2(fd, STDOUT_FILENO);
+        TerminalSignals signals;
+        signals.install();
+        signals.setEmergencyRestore("RESTORED");
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        std::fputs("still running", stderr);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "^$");
+  char written[32] = {};
+  const ssize_t count = ::pread(fd, written, sizeof written - 1, 0);
+  ::close(fd);
+  ::unlink(path);
+  EXPECT_EQ(std::string(written, count > 0 ? static_cast<std::size_t>(count) : 0), "RESTORED");
+}
+
+}  // namespace
+}  // namespace yarnwick::testing
