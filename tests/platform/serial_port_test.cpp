@@ -382,6 +382,7 @@ TEST_F(TcpPeer, BytesThatFindTheBufferFullAreDroppedAndTheNextReadRaises69) {
   for (char& c : kept) c = static_cast<char>(c & 0x7F);
   EXPECT_TRUE(port_->read(SerialLine::kReceiveBufferSize) == kept);
   // The loss of the carrier is not among the dropped bytes.
+  ASSERT_EQ(port_->bytesWaiting(), static_cast<int>(kNoCarrier.size()));
   EXPECT_EQ(port_->read(static_cast<int>(kNoCarrier.size())), kNoCarrier);
   EXPECT_EQ(port_->bytesWaiting(), 0);
   EXPECT_TRUE(faults_.take().empty());
