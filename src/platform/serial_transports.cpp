@@ -134,6 +134,7 @@ LineEnd connectTcpLine(std::string_view hostAndPort) {
 LineEnd openLocalLinePair(int& farFd) {
   LineEnd line;
   line.isSocket = true;
+  line.isLocalPair = true;
   std::array<int, 2> ends{-1, -1};
   farFd = -1;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) return line;
@@ -157,6 +158,7 @@ int sendAll(const LineEnd& line, std::string_view bytes) {
 
 int queuedForSending(const LineEnd& line) {
   int queued = 0;
+  if (line.isLocalPair) return 0;
   if (::ioctl(line.fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
   return queued;
 }

@@ -12,6 +12,7 @@ struct LineEnd {
   int fd = -1;  // -1: the far end could not be reached
   bool isSocket = false;
   bool isTerminal = false;
+  bool isLocalPair = false;
 };
 
 LineEnd openSerialDevice(const std::string& path, int speed);
@@ -23,7 +24,8 @@ LineEnd openLocalLinePair(int& farFd);
 // Writes every byte, waiting as long as the line needs. Returns 0, or the
 // errno of a write that failed.
 int sendAll(const LineEnd& line, std::string_view bytes);
-// Bytes handed to the line that have not yet left the machine.
+// Bytes handed to the line that have not yet left the machine. What is
+// written to a local pair is with the far end at once.
 int queuedForSending(const LineEnd& line);
 // Lets what waits go out, then drops DTR and RTS (or ends the sending
 // half of a connection).

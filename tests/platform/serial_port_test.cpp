@@ -213,6 +213,7 @@ TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
     EXPECT_GE(port.wakeDescriptor(), 0);
     EXPECT_EQ(port.transmitSpace(), 512);
     port.sendLine("ATDT5551234");
+    EXPECT_EQ(port.transmitSpace(), 512);
     EXPECT_TRUE(faults.take().empty());
   }
 }
