@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +71,16 @@ std::string localText(const char* format) {
   return text.data();
 }
 
+// True when the text has the shape, 9 standing for any digit.
+bool hasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 int secondsOf(const std::string& timeText) {
   return std::stoi(timeText.substr(0, 2)) * 3600 + std::stoi(timeText.substr(3, 2)) * 60 +
          std::stoi(timeText.substr(6, 2));
@@ -89,9 +98,9 @@ TEST(PosixSystem, DateTimeAndSecondsSinceMidnightFollowTheLocalClock) {
   const std::string dateAfter = localText("%m-%d-%Y");
   if (dateBefore != dateAfter) GTEST_SKIP() << "midnight passed during the test";
 
-  EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d\d\d\d)"))) << date;
+  EXPECT_TRUE(hasShape(date, "99-99-9999")) << date;
   EXPECT_EQ(date, dateBefore);
-  EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
+  EXPECT_TRUE(hasShape(time, "99:99:99")) << time;
   EXPECT_GE(secondsOf(time), secondsOf(timeBefore));
   EXPECT_LE(secondsOf(time), secondsOf(timeAfter));
   EXPECT_GE(seconds, secondsOf(timeBefore));
