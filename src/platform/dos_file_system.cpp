@@ -141,7 +141,8 @@ std::string DosFileSystem::resolve(std::string_view dosPath, bool& directoryMiss
   const std::vector<std::string> parts = splitPath(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string entry = matchEntry(path, parts[i]);
-    path = (path.back() == '/' ? path : path + "/") + entry;
+    if (path.back() != '/') path += '/';
+    path += entry;
     if (i + 1 < parts.size() && !isDirectoryOrClosed(path)) {
       directoryMissing = true;
       return "";

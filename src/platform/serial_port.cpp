@@ -34,11 +34,11 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::open(std::string_view optionText) {
-  close();
+  shutDown();
   const SerialOptionCheck check = parseSerialOptions(optionText);
   if (check.errorNumber != 0) return faults_.raise(check.errorNumber);
   if (!reachFarEnd(check.options.port, check.options.speed)) {
-    close();
+    shutDown();
     return faults_.raise(kNoSuchPort);
   }
 }
@@ -109,6 +109,10 @@ void SerialPort::send(std::string text) {
 }
 
 void SerialPort::close() {
+  shutDown();
+}
+
+void SerialPort::shutDown() {
   hangUp(line_);
   // The reader stops before its descriptor goes; the node, whose end of
   // the line then reads as closed, goes last.

@@ -49,6 +49,7 @@ class SerialPort : public SerialLine {
   bool usable();
   bool reachFarEnd(int port, int speed);
   void send(std::string text);
+  void shutDown();
 
   const FaultRelay& faults_;
   Environment environment_;
