@@ -1,6 +1,7 @@
 #include "platform/serial_receiver.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 
 namespace yarnwick {
@@ -71,6 +73,11 @@ SerialReceiver::~SerialReceiver() {
 }
 
 void SerialReceiver::readLoop() {
+  // Signals meant for the program (terminal resize, end, hang-up of the
+  // terminal) are left to the main thread, which owns the screen.
+  sigset_t all;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::array<char, kBlockSize> block{};
   for (;;) {
     std::array<pollfd, 2> watched{pollfd{lineFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
