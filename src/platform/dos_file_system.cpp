@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -16,10 +17,14 @@ constexpr int kFileNotFound = 53;
 constexpr int kDeviceIoError = 57;
 constexpr int kDiskFull = 61;
 constexpr int kInputPastEnd = 62;
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathNotFound = 76;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::vector<std::string> splitPath(std::string_view path) {
   std::vector<std::string> parts;
@@ -46,6 +51,14 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A directory part that is there but may not be looked into is no missing
+// path: opening beneath it then fails as access denied.
+bool isDirectoryOrClosed(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  return errno == EACCES;
+}
+
 // The entry of a directory whose name equals part without regard to case;
 // part itself when none does.
 std::string matchEntry(const std::string& directory, const std::string& part) {
@@ -63,6 +76,17 @@ std::string matchEntry(const std::string& directory, const std::string& part) {
   return found;
 }
 
+off_t fileSize(std::FILE* file) {
+  struct stat info {};
+  return ::fstat(::fileno(file), &info) == 0 ? info.st_size : -1;
+}
+
+// A line that did not fit leaves no part of itself behind. Where the file
+// cannot be cut (a device), it keeps what was written.
+bool cutBack(std::FILE* file, off_t size) {
+  return size >= 0 && ::ftruncate(::fileno(file), size) == 0;
+}
+
 int errorForErrno(int code, bool directoryMissing) {
   switch (code) {
     case ENOENT:
@@ -71,7 +95,13 @@ int errorForErrno(int code, bool directoryMissing) {
       return kPathNotFound;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return kDiskFull;
+    case ENAMETOOLONG:
+      return kBadFileName;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -98,20 +128,22 @@ std::string DosFileSystem::resolve(std::string_view dosPath, bool& directoryMiss
   directoryMissing = false;
   std::string_view rest = dosPath;
   std::string path = workingDirectory_;
+  // "C:" names the one drive; without a separator after it the path is
+  // relative to that drive's current directory, the working directory.
   if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
     rest.remove_prefix(2);
-    path = driveRoot_;
   }
   if (!rest.empty() && isSeparator(rest[0])) path = driveRoot_;
-  if (!isDirectory(path)) {
+  if (!isDirectoryOrClosed(path)) {
     directoryMissing = true;
     return "";
   }
   const std::vector<std::string> parts = splitPath(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string entry = matchEntry(path, parts[i]);
-    path = (path.back() == '/' ? path : path + "/") + entry;
-    if (i + 1 < parts.size() && !isDirectory(path)) {
+    if (path.back() != '/') path += '/';
+    path += entry;
+    if (i + 1 < parts.size() && !isDirectoryOrClosed(path)) {
       directoryMissing = true;
       return "";
     }
@@ -126,17 +158,27 @@ FileHandle DosFileSystem::open(std::string_view dosPath, const char* mode) {
     faults_.raise(kPathNotFound);
     return 0;
   }
+  // A directory is no text file, though Linux would open one for reading.
+  if (isDirectory(path)) {
+    faults_.raise(kPermissionDenied);
+    return 0;
+  }
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file == nullptr) {
     faults_.raise(errorForErrno(errno, directoryMissing));
     return 0;
   }
+  // Lines written go to the file at once, so that a full disk shows at the
+  // line that did not fit and a failed line is not written later.
+  if (mode[0] == 'a') std::setvbuf(file, nullptr, _IONBF, 0);
   const FileHandle handle = next_++;
   open_[handle] = file;
   return handle;
 }
 
-FileHandle DosFileSystem::openForReading(std::string_view dosPath) { return open(dosPath, "rb"); }
+FileHandle DosFileSystem::openForReading(std::string_view dosPath) {
+  return open(dosPath, "rb");
+}
 
 FileHandle DosFileSystem::openForAppending(std::string_view dosPath) {
   return open(dosPath, "ab");
@@ -180,11 +222,11 @@ void DosFileSystem::writeLine(FileHandle file, std::string_view text) {
   if (f == nullptr) return;
   std::string record(text);
   record += "\r\n";
-  // Flushed at once so that a full disk shows at the line that did not fit
-  // and everything before it is on the disk.
-  if (std::fwrite(record.data(), 1, record.size(), f) != record.size() || std::fflush(f) != 0) {
+  const off_t before = fileSize(f);
+  if (std::fwrite(record.data(), 1, record.size(), f) != record.size()) {
     const int code = errno;
     std::clearerr(f);
+    cutBack(f, before);
     faults_.raise(errorForErrno(code, false));
   }
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Text files on the Linux file system, named as in DOS: "\" and "/" both
-// separate directories, a leading separator or a drive letter ("C:") starts
-// at the drive root, and each part of a path that exists is found without
+// separate directories, a leading separator ("\LOGS", "C:\LOGS") starts at
+// the drive root, a drive letter without one ("C:IRC.LOG") stays in the
+// working directory, and each part of a path that exists is found without
 // regard to letter case, so "LOGS\IRC.LOG" finds logs/irc.log.
+// Failures beyond those every file system reports: 64 a name too long, 67
+// too many open files, 70 access denied (also for a directory opened as a
+// file or a read-only disk), 57 anything else.
 #include <cstdio>
 #include <map>
 #include <string>

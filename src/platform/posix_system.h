@@ -1,0 +1,50 @@
+#pragma once
+// The operating-system services on Linux: the command tail from the
+// program's arguments, the environment, the local clock and a steady one,
+// commands run through /bin/sh, and the idle sleep on the keyboard and the
+// serial line.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fault_relay.h"
+#include "platform/system_services.h"
+
+namespace yarnwick {
+
+struct PosixSystemHooks {
+  std::function<void()> beforeSleep;                  // brings the screen up to date
+  std::function<std::vector<int>()> wakeDescriptors;  // keyboard input fd, serial wake fd
+  std::function<void()> suspendTerminal;              // before a command runs
+  std::function<void()> resumeTerminal;               // after it has ended
+};
+
+class PosixSystem : public SystemServices {
+ public:
+  // arguments: the words that followed the program's name. interpreter:
+  // the command interpreter that runs command lines with "-c".
+  PosixSystem(const FaultRelay& faults, std::vector<std::string> arguments, PosixSystemHooks hooks,
+              std::string interpreter = "/bin/sh");
+
+  std::string commandTail() override;
+  std::string environment(std::string_view name) override;
+  double secondsSinceMidnight() override;
+  double monotonicSeconds() override;
+  std::string dateText() override;
+  std::string timeText() override;
+  void runCommand(std::string_view commandLine) override;
+  void waitForInput(double maxSeconds) override;
+
+ private:
+  const FaultRelay& faults_;
+  std::vector<std::string> arguments_;
+  PosixSystemHooks hooks_;
+  std::string interpreter_;
+};
+
+// The command tail of the given arguments: joined by single blanks, leading
+// blanks removed, a to z turned into capitals, trailing blanks kept.
+std::string commandTailOf(const std::vector<std::string>& arguments);
+
+}  // namespace yarnwick

@@ -1,0 +1,116 @@
+#include "platform/serial_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace yarnwick {
+namespace {
+
+constexpr int kBadOption = 64;
+constexpr int kNoSuchPort = 68;
+constexpr int kPortCount = 2;
+
+constexpr std::array kSpeeds{75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
+
+// The framing this port offers, field by field; an empty field takes it.
+constexpr std::array<std::string_view, 3> kFraming{"E", "7", "1"};
+
+// Handshake and buffer options: the name and whether digits follow it
+// (required for the buffer sizes, allowed for the line timeouts).
+enum class Digits { None, Optional, Required };
+struct NamedOption {
+  std::string_view name;
+  Digits digits;
+};
+constexpr std::array kNamedOptions{
+    NamedOption{"RB", Digits::Required}, NamedOption{"TB", Digits::Required},
+    NamedOption{"RS", Digits::None},     NamedOption{"CS", Digits::Optional},
+    NamedOption{"DS", Digits::Optional}, NamedOption{"CD", Digits::Optional},
+};
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+std::vector<std::string_view> splitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (std::size_t comma = text.find(','); comma != std::string_view::npos;
+       comma = text.find(',')) {
+    fields.push_back(text.substr(0, comma));
+    text.remove_prefix(comma + 1);
+  }
+  fields.push_back(text);
+  return fields;
+}
+
+// The number a field of at most five digits holds.
+std::optional<int> number(std::string_view field) {
+  if (field.empty() || field.size() > 5 || !allDigits(field)) return std::nullopt;
+  return std::stoi(std::string(field));
+}
+
+bool namedOptionIsGood(std::string_view field) {
+  const std::string text = upper(field);
+  return std::any_of(kNamedOptions.begin(), kNamedOptions.end(), [&](const NamedOption& o) {
+    if (text.compare(0, o.name.size(), o.name) != 0) return false;
+    const std::string_view digits = std::string_view(text).substr(o.name.size());
+    switch (o.digits) {
+      case Digits::None:
+        return digits.empty();
+      case Digits::Optional:
+        return allDigits(digits);
+      case Digits::Required:
+        return !digits.empty() && allDigits(digits);
+    }
+    return false;
+  });
+}
+
+// Speed, framing and options: everything after "COMn:".
+bool settingsAreGood(std::string_view settings, int& speed) {
+  const std::vector<std::string_view> fields = splitFields(settings);
+  const std::optional<int> given = number(fields[0]);
+  if (!given || std::find(kSpeeds.begin(), kSpeeds.end(), *given) == kSpeeds.end()) return false;
+  speed = *given;
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    if (i <= kFraming.size()) {
+      if (!fields[i].empty() && upper(fields[i]) != kFraming[i - 1]) return false;
+    } else if (!namedOptionIsGood(fields[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SerialOptionCheck parseSerialOptions(std::string_view optionText) {
+  SerialOptionCheck check;
+  check.errorNumber = kBadOption;
+  if (upper(optionText.substr(0, 3)) != "COM") return check;
+  const std::size_t colon = optionText.find(':');
+  if (colon == std::string_view::npos) return check;
+  const std::optional<int> port = number(optionText.substr(3, colon - 3));
+  if (!port) return check;
+
+  std::string_view settings = optionText.substr(colon + 1);
+  while (!settings.empty() && settings.front() == ' ') settings.remove_prefix(1);
+  if (!settingsAreGood(settings, check.options.speed)) return check;
+
+  check.options.port = *port;
+  check.errorNumber = (*port >= 1 && *port <= kPortCount) ? 0 : kNoSuchPort;
+  return check;
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,132 @@
+#include "platform/serial_port.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "node/embedded_node.h"
+#include "platform/serial_options.h"
+#include "platform/serial_receiver.h"
+
+namespace yarnwick {
+namespace {
+
+constexpr int kFileNotOpen = 52;
+constexpr int kLineFault = 57;
+constexpr int kNoSuchPort = 68;
+constexpr std::string_view kTcpPrefix = "tcp:";
+
+// A write that fails because the far end has gone loses its bytes, as a
+// line without carrier does; the loss itself arrives as NO CARRIER.
+bool farEndGone(int code) {
+  return code == EPIPE || code == ECONNRESET || code == ENOTCONN || code == EIO || code == ENXIO ||
+         code == ENODEV;
+}
+
+}  // namespace
+
+SerialPort::SerialPort(const FaultRelay& faults, Environment environment)
+    : faults_(faults), environment_(std::move(environment)) {}
+
+SerialPort::~SerialPort() {
+  close();
+}
+
+void SerialPort::open(std::string_view optionText) {
+  shutDown();
+  const SerialOptionCheck check = parseSerialOptions(optionText);
+  if (check.errorNumber != 0) return faults_.raise(check.errorNumber);
+  if (!reachFarEnd(check.options.port, check.options.speed)) {
+    shutDown();
+    return faults_.raise(kNoSuchPort);
+  }
+}
+
+bool SerialPort::reachFarEnd(int port, int speed) {
+  const std::string destination = environment_("YARNWICK_COM" + std::to_string(port));
+  if (destination.empty()) {
+    int nodeFd = -1;
+    line_ = openLocalLinePair(nodeFd);
+    if (line_.fd < 0) return false;
+    node_ = std::make_unique<node::EmbeddedNode>(nodeFd, environment_("YARNWICK_NODE_OPTIONS"));
+    node_->setLineSpeed(speed);
+  } else if (destination.starts_with(kTcpPrefix)) {
+    line_ = connectTcpLine(std::string_view(destination).substr(kTcpPrefix.size()));
+  } else {
+    line_ = openSerialDevice(destination, speed);
+  }
+  if (line_.fd < 0) return false;
+  receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize);
+  return receiver_->ready();
+}
+
+bool SerialPort::usable() {
+  if (receiver_) return true;
+  faults_.raise(kFileNotOpen);
+  return false;
+}
+
+int SerialPort::bytesWaiting() {
+  return receiver_ ? receiver_->waiting() : 0;
+}
+
+std::string SerialPort::read(int n) {
+  if (!usable() || n <= 0) return "";
+  SerialReceiver::Taken taken = receiver_->take(static_cast<std::size_t>(n));
+  if (taken.fault != 0) faults_.raise(taken.fault);
+  return std::move(taken.bytes);
+}
+
+bool SerialPort::awaitByte(double seconds) {
+  if (receiver_) return receiver_->awaitByte(seconds);
+  // Nothing can arrive on a port that is not open; the wait still passes
+  // so that a caller's idle poll does not spin.
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return false;
+}
+
+int SerialPort::transmitSpace() {
+  if (!usable()) return 0;
+  return kTransmitBufferSize - std::min(kTransmitBufferSize, queuedForSending(line_));
+}
+
+void SerialPort::sendLine(std::string_view text) {
+  if (!usable()) return;
+  send(std::string(text) + '\r');
+}
+
+void SerialPort::sendText(std::string_view text) {
+  if (!usable()) return;
+  send(std::string(text));
+}
+
+void SerialPort::send(std::string text) {
+  // Seven data bits: every byte loses its top bit.
+  for (char& c : text) c = static_cast<char>(c & 0x7F);
+  const int failure = sendAll(line_, text);
+  if (failure != 0 && !farEndGone(failure)) faults_.raise(kLineFault);
+}
+
+void SerialPort::close() {
+  shutDown();
+}
+
+void SerialPort::shutDown() {
+  hangUp(line_);
+  // The reader stops before its descriptor goes; the node, whose end of
+  // the line then reads as closed, goes last.
+  receiver_.reset();
+  closeLine(line_);
+  node_.reset();
+}
+
+int SerialPort::wakeDescriptor() const {
+  return receiver_ ? receiver_->wakeDescriptor() : -1;
+}
+
+bool SerialPort::linkEnded() const {
+  return receiver_ && receiver_->linkEnded();
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,61 @@
+#pragma once
+// The serial port on Linux. Where port 1 or 2 leads is set by the
+// environment variable YARNWICK_COM1 or YARNWICK_COM2:
+//   a device path   a serial device or pty, set up as the PC's port was;
+//   tcp:HOST:PORT   a TCP connection that carries the raw bytes;
+//   unset or empty  the embedded dial-up node, configured by
+//                   YARNWICK_NODE_OPTIONS.
+// A reader thread fills the receive buffer in the background; sending
+// happens at once, in order, and never times out.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fault_relay.h"
+#include "platform/serial_line.h"
+#include "platform/serial_transports.h"
+
+namespace yarnwick {
+
+namespace node {
+class EmbeddedNode;
+}
+class SerialReceiver;
+
+class SerialPort : public SerialLine {
+ public:
+  using Environment = std::function<std::string(std::string_view)>;
+
+  SerialPort(const FaultRelay& faults, Environment environment);
+  ~SerialPort() override;  // closes (flushes what waits, then drops DTR)
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  void open(std::string_view optionText) override;
+  int bytesWaiting() override;
+  std::string read(int n) override;
+  bool awaitByte(double seconds) override;
+  int transmitSpace() override;
+  void sendLine(std::string_view text) override;
+  void sendText(std::string_view text) override;
+  void close() override;
+  int wakeDescriptor() const override;
+
+  // The far end has gone and everything it sent is in the receive buffer.
+  bool linkEnded() const;
+
+ private:
+  bool usable();
+  bool reachFarEnd(int port, int speed);
+  void send(std::string text);
+  void shutDown();
+
+  const FaultRelay& faults_;
+  Environment environment_;
+  LineEnd line_;
+  std::unique_ptr<node::EmbeddedNode> node_;
+  std::unique_ptr<SerialReceiver> receiver_;
+};
+
+}  // namespace yarnwick

@@ -1,0 +1,207 @@
+#include "platform/serial_receiver.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+
+namespace yarnwick {
+namespace {
+
+constexpr int kReceiveOverflow = 69;
+constexpr int kLineFault = 57;
+constexpr std::string_view kCarrierLoss = "\r\nNO CARRIER\r\n";
+constexpr std::size_t kBlockSize = 4096;
+// After a failed read the line is tried again this much later, so that a
+// lasting fault does not keep the thread busy.
+constexpr int kFaultPauseMilliseconds = 100;
+// Keeps a wait's deadline within what the clock can represent.
+constexpr double kLongestWait = 86400.0;
+
+// Read errors that mean the far end is no longer there.
+bool farEndGone(int code) {
+  switch (code) {
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case EPIPE:
+    case ETIMEDOUT:
+    case ENXIO:
+    case ENODEV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void signal(int eventFd) {
+  const std::uint64_t one = 1;
+  while (::write(eventFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void drain(int eventFd) {
+  std::uint64_t count = 0;
+  while (::read(eventFd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity)
+    : lineFd_(lineFd),
+      stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      ring_(capacity) {
+  if (ready()) reader_ = std::thread([this] { readLoop(); });
+}
+
+SerialReceiver::~SerialReceiver() {
+  if (reader_.joinable()) {
+    signal(stopFd_);
+    reader_.join();
+  }
+  if (stopFd_ >= 0) ::close(stopFd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void SerialReceiver::readLoop() {
+  // Signals meant for the program (terminal resize, end, hang-up of the
+  // terminal) are left to the main thread, which owns the screen.
+  sigset_t all;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  std::array<char, kBlockSize> block{};
+  for (;;) {
+    std::array<pollfd, 2> watched{pollfd{lineFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno != EINTR && reportLineFault()) return;
+      continue;
+    }
+    if (watched[1].revents != 0) return;
+    const short events = watched[0].revents;
+    if ((events & POLLNVAL) != 0) return endOfLink();
+    if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+
+    const ssize_t got = ::read(lineFd_, block.data(), block.size());
+    if (got > 0) {
+      deliver(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    } else if (got == 0 || farEndGone(errno) || (errno == EIO && (events & POLLHUP) != 0)) {
+      return endOfLink();
+    } else if (errno != EINTR && errno != EAGAIN && reportLineFault()) {
+      return;
+    }
+  }
+}
+
+// Marks a line fault for the next read, then pauses before the line is
+// tried again. True when the receiver is being stopped meanwhile.
+bool SerialReceiver::reportLineFault() {
+  {
+    std::lock_guard lock(mutex_);
+    lineFault_ = true;
+  }
+  arrived_.notify_all();
+  pollfd stop{stopFd_, POLLIN, 0};
+  return ::poll(&stop, 1, kFaultPauseMilliseconds) > 0;
+}
+
+void SerialReceiver::deliver(std::string_view data) {
+  std::string bytes(data);
+  // Seven data bits: the top bit of every byte is not part of it.
+  for (char& c : bytes) c = static_cast<char>(c & 0x7F);
+  {
+    std::lock_guard lock(mutex_);
+    if (ring_.put(bytes) < bytes.size()) overflow_ = true;
+    updateWake();
+  }
+  arrived_.notify_all();
+}
+
+void SerialReceiver::endOfLink() {
+  {
+    std::lock_guard lock(mutex_);
+    carrierLossPending_ = true;
+    ended_ = true;
+    offerCarrierLoss();
+  }
+  arrived_.notify_all();
+}
+
+// The carrier-loss text is held back until the buffer has room for all of
+// it, so that the program learns of the loss however full the buffer was.
+void SerialReceiver::offerCarrierLoss() {
+  if (!carrierLossPending_ || ring_.room() < kCarrierLoss.size()) return;
+  ring_.put(kCarrierLoss);
+  carrierLossPending_ = false;
+  updateWake();
+}
+
+void SerialReceiver::updateWake() {
+  const bool bytesWait = ring_.size() > 0;
+  if (bytesWait == wakeRaised_) return;
+  if (bytesWait) {
+    signal(wakeFd_);
+  } else {
+    drain(wakeFd_);
+  }
+  wakeRaised_ = bytesWait;
+}
+
+int SerialReceiver::dueFault() {
+  if (overflow_) {
+    overflow_ = false;
+    return kReceiveOverflow;
+  }
+  if (lineFault_) {
+    lineFault_ = false;
+    return kLineFault;
+  }
+  return 0;
+}
+
+int SerialReceiver::waiting() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(ring_.size());
+}
+
+SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
+  std::unique_lock lock(mutex_);
+  Taken taken;
+  while (taken.bytes.size() < n) {
+    if (taken.bytes.empty()) {
+      taken.fault = dueFault();
+      if (taken.fault != 0) return taken;
+    }
+    const std::size_t wanted = n - taken.bytes.size();
+    // A read larger than the buffer is served in pieces as it fills.
+    if (ring_.size() >= wanted || ring_.room() == 0) {
+      taken.bytes += ring_.take(wanted);
+      offerCarrierLoss();
+      updateWake();
+    } else {
+      arrived_.wait(lock);
+    }
+  }
+  return taken;
+}
+
+bool SerialReceiver::awaitByte(double seconds) {
+  std::unique_lock lock(mutex_);
+  const auto limit = std::chrono::duration<double>(std::clamp(seconds, 0.0, kLongestWait));
+  return arrived_.wait_for(lock, limit, [this] { return ring_.size() > 0; });
+}
+
+bool SerialReceiver::linkEnded() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+}  // namespace yarnwick

@@ -1,0 +1,71 @@
+#pragma once
+// The receiving half of the serial port: a thread that takes in what the
+// line delivers, in blocks, as the serial hardware did in the background,
+// and keeps it in the receive buffer until the program reads it. A byte
+// that finds the buffer full is dropped and the next read reports 69; a
+// failed read of the line reports 57 at the next read and reading goes on.
+// When the far end goes away the line delivers "\r\nNO CARRIER\r\n" once,
+// as a modem does when the carrier drops.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/byte_ring.h"
+
+namespace yarnwick {
+
+class SerialReceiver {
+ public:
+  // Reading of lineFd starts at once; the descriptor stays the caller's and
+  // must outlive the receiver.
+  SerialReceiver(int lineFd, std::size_t capacity);
+  ~SerialReceiver();  // stops reading and waits for the thread
+  SerialReceiver(const SerialReceiver&) = delete;
+  SerialReceiver& operator=(const SerialReceiver&) = delete;
+
+  struct Taken {
+    std::string bytes;
+    int fault = 0;  // 69 or 57 when a fault was due; then no bytes
+  };
+
+  int waiting() const;
+  // Waits until n bytes are there and takes them. A fault that is due
+  // comes back instead, alone: a lost byte (69) before a line fault (57).
+  Taken take(std::size_t n);
+  // Waits at most the given time for a byte; true when one is there.
+  bool awaitByte(double seconds);
+  // False when the receiver could not be set up (no descriptors left); it
+  // then receives nothing.
+  bool ready() const { return stopFd_ >= 0 && wakeFd_ >= 0; }
+  // Readable while bytes wait.
+  int wakeDescriptor() const { return wakeFd_; }
+  // The far end has gone and everything it sent has been taken in.
+  bool linkEnded() const;
+
+ private:
+  void readLoop();
+  bool reportLineFault();
+  void deliver(std::string_view data);
+  void endOfLink();
+  void offerCarrierLoss();
+  void updateWake();
+  int dueFault();
+
+  const int lineFd_;
+  const int stopFd_;
+  const int wakeFd_;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  ByteRing ring_;
+  bool wakeRaised_ = false;
+  bool overflow_ = false;
+  bool lineFault_ = false;
+  bool carrierLossPending_ = false;
+  bool ended_ = false;
+  std::thread reader_;
+};
+
+}  // namespace yarnwick

@@ -1,0 +1,406 @@
+#include "platform/serial_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/recorded_faults.h"
+
+namespace yarnwick {
+namespace {
+
+using testing::RecordedFaults;
+
+const std::string kOptions2400 = "COM1: 2400,E,7,1,RB32767,RS,DS0";
+const std::string kNoCarrier = "\r\nNO CARRIER\r\n";
+constexpr int kPatienceMilliseconds = 5000;
+
+SerialPort::Environment environmentOf(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](std::string_view name) {
+    auto it = variables.find(std::string(name));
+    return it == variables.end() ? std::string() : it->second;
+  };
+}
+
+bool readable(int fd, int milliseconds) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, milliseconds) == 1;
+}
+
+// Reads from a descriptor until n bytes or the end came, each wait bounded.
+std::string readFrom(int fd, std::size_t n) {
+  std::string got;
+  std::array<char, 4096> block{};
+  while (got.size() < n && readable(fd, kPatienceMilliseconds)) {
+    const ssize_t r = ::read(fd, block.data(), std::min(block.size(), n - got.size()));
+    if (r <= 0) break;
+    got.append(block.data(), static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+void writeTo(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(w, 0);
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < kPatienceMilliseconds; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
+// A TCP listener on a free loopback port.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackListener() { stop(); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  std::string destination() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+  int accept() {
+    if (!readable(fd_, kPatienceMilliseconds)) return -1;
+    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  void stop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A pseudo-terminal whose slave side the port opens as its device.
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::array<char, 128> name{};
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name.data(), name.size()) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+    }
+    slavePath_ = name.data();
+  }
+  ~Pty() { closeMaster(); }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int master() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+// Every use of a port that is not open fails with 52; counting, waiting and
+// the wake descriptor answer without a fault.
+void expectEveryUseRaises52(SerialPort& port, RecordedFaults& faults) {
+  faults.take();
+  EXPECT_EQ(port.bytesWaiting(), 0);
+  EXPECT_EQ(port.wakeDescriptor(), -1);
+  EXPECT_FALSE(port.awaitByte(0));
+  EXPECT_TRUE(faults.take().empty());
+  EXPECT_EQ(port.read(1), "");
+  EXPECT_EQ(faults.take(), std::vector<int>{52});
+  port.sendLine("nick joe");
+  EXPECT_EQ(faults.take(), std::vector<int>{52});
+  port.sendText("x");
+  EXPECT_EQ(faults.take(), std::vector<int>{52});
+  port.transmitSpace();
+  EXPECT_EQ(faults.take(), std::vector<int>{52});
+}
+
+int closedLoopbackPort() {
+  LoopbackListener listener;
+  const std::string destination = listener.destination();
+  return std::atoi(destination.substr(destination.rfind(':') + 1).c_str());
+}
+
+TEST(SerialPortOpen, AnOpenThatFailsLeavesAPortWhoseEveryUseRaises52) {
+  Pty pty;
+  const std::string refusedTcp = "tcp:127.0.0.1:" + std::to_string(closedLoopbackPort());
+  struct Case {
+    std::string destination;
+    std::string optionText;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {pty.slavePath(), "COM1: 2401,E,7,1,RB32767,RS,DS0", 64},
+      {pty.slavePath(), "COM1: 2400,N,8,1,RB32767,RS,DS0", 64},
+      {pty.slavePath(), "COM3: 2400,E,7,1,RB32767,RS,DS0", 68},
+      {"/nonexistent/ttyS0", kOptions2400, 68},
+      {"/", kOptions2400, 68},  // a directory is no device
+      {refusedTcp, kOptions2400, 68},
+      {"tcp:127.0.0.1", kOptions2400, 68},
+      {"tcp::6667", kOptions2400, 68},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination + " " + c.optionText);
+    RecordedFaults faults;
+    SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", c.destination}}));
+    port.open(c.optionText);
+    EXPECT_EQ(faults.take(), std::vector<int>{c.errorNumber});
+    expectEveryUseRaises52(port, faults);
+  }
+}
+
+TEST(SerialPortOpen, EachPortLeadsWhereItsOwnVariableSays) {
+  Pty pty;
+  RecordedFaults faults;
+  SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()},
+                                               {"YARNWICK_COM2", "/nonexistent/ttyS1"}}));
+  port.open("COM2: 2400,E,7,1,RB32767,RS,DS0");
+  EXPECT_EQ(faults.take(), std::vector<int>{68});
+  port.open(kOptions2400);
+  EXPECT_TRUE(faults.take().empty());
+  port.sendLine("on port 1");
+  EXPECT_EQ(readFrom(pty.master(), 10), "on port 1\r");
+}
+
+TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
+  for (int portNumber : {1, 2}) {
+    RecordedFaults faults;
+    std::vector<std::string> asked;
+    SerialPort port(faults.relay, [&](std::string_view name) {
+      asked.emplace_back(name);
+      return std::string();
+    });
+    port.open("COM" + std::to_string(portNumber) + ": 1200,E,7,1,RB32767,RS,DS0");
+    EXPECT_TRUE(faults.take().empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"YARNWICK_COM" + std::to_string(portNumber),
+                                               "YARNWICK_NODE_OPTIONS"}));
+    EXPECT_GE(port.wakeDescriptor(), 0);
+    EXPECT_EQ(port.transmitSpace(), 512);
+    port.sendLine("ATDT5551234");
+    EXPECT_EQ(port.transmitSpace(), 512);
+    EXPECT_TRUE(faults.take().empty());
+  }
+}
+
+TEST(SerialPortOpen, ClosingEndsEveryUse) {
+  Pty pty;
+  RecordedFaults faults;
+  SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
+  port.open(kOptions2400);
+  ASSERT_TRUE(faults.take().empty());
+  port.close();
+  expectEveryUseRaises52(port, faults);
+}
+
+TEST(SerialPortDevice, IsSetUpRawWithOneStopBitNoFlowControlAndTheSpeed) {
+  struct Case {
+    std::string optionText;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {"COM1: 2400,E,7,1,RB32767,RS,DS0", B2400},
+      {"COM1: 75,E,7,1,RB32767,RS,DS0", B75},
+      {"COM1: 19200,E,7,1,RB32767,RS,DS0", B19200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.optionText);
+    Pty pty;
+    RecordedFaults faults;
+    SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
+    port.open(c.optionText);
+    EXPECT_TRUE(faults.take().empty());
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(pty.master(), &settings), 0);
+    // A pty always keeps 8 data bits without parity, so the 7-bit framing
+    // shows only in the bytes (see the tests below); the rest of the setup
+    // shows here.
+    EXPECT_EQ(settings.c_cflag & (PARODD | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL | INPCK | ISTRIP), 0u);
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(::cfgetospeed(&settings), c.speed);
+    EXPECT_EQ(::cfgetispeed(&settings), c.speed);
+  }
+}
+
+// The far end of an open port: the master side of a pty or a TCP peer.
+enum class Transport { Pty, Tcp };
+
+class FarEnd : public ::testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    const bool viaPty = GetParam() == Transport::Pty;
+    port_ = std::make_unique<SerialPort>(
+        faults_.relay,
+        environmentOf({{"YARNWICK_COM1", viaPty ? pty_.slavePath() : listener_.destination()}}));
+    port_->open(kOptions2400);
+    ASSERT_TRUE(faults_.take().empty());
+    far_ = viaPty ? pty_.master() : listener_.accept();
+    ASSERT_GE(far_, 0);
+  }
+  void TearDown() override {
+    port_.reset();
+    if (GetParam() == Transport::Tcp && far_ >= 0) ::close(far_);
+  }
+  void farEndGoes() {
+    if (GetParam() == Transport::Pty) {
+      pty_.closeMaster();
+    } else {
+      ::close(far_);
+    }
+    far_ = -1;
+  }
+
+  RecordedFaults faults_;
+  Pty pty_;
+  LoopbackListener listener_;
+  std::unique_ptr<SerialPort> port_;
+  int far_ = -1;
+};
+
+TEST_P(FarEnd, BytesGoBothWaysInOrderAndLoseTheirTopBit) {
+  port_->sendLine("one");
+  port_->sendText("two\xC1\x80z\xFF");
+  port_->sendLine("three");
+  EXPECT_EQ(readFrom(far_, 17), std::string("one\rtwoA\0z\x7Fthree\r", 17));
+  EXPECT_EQ(port_->transmitSpace(), 512);
+
+  writeTo(far_, "\xE8\xE9\r\n:x PING :y\r\n");
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 16; }));
+  EXPECT_EQ(port_->read(4), "hi\r\n");
+  EXPECT_EQ(port_->read(12), ":x PING :y\r\n");
+  EXPECT_EQ(port_->bytesWaiting(), 0);
+  EXPECT_TRUE(faults_.take().empty());
+}
+
+TEST_P(FarEnd, TheWakeDescriptorPollsReadableWhileBytesWait) {
+  const int wake = port_->wakeDescriptor();
+  ASSERT_GE(wake, 0);
+  EXPECT_FALSE(readable(wake, 0));
+  EXPECT_FALSE(port_->awaitByte(0.01));
+  writeTo(far_, "ab");
+  EXPECT_TRUE(port_->awaitByte(kPatienceMilliseconds / 1000.0));
+  EXPECT_TRUE(readable(wake, kPatienceMilliseconds));
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 2; }));
+  EXPECT_EQ(port_->read(1), "a");
+  EXPECT_TRUE(readable(wake, 0));
+  EXPECT_EQ(port_->read(1), "b");
+  EXPECT_FALSE(readable(wake, 0));
+  EXPECT_FALSE(port_->awaitByte(0));
+}
+
+TEST_P(FarEnd, WhenTheFarEndGoesTheLineDeliversNoCarrierOnce) {
+  writeTo(far_, "bye\r\n");
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 5; }));
+  farEndGoes();
+  ASSERT_TRUE(eventually([&] { return port_->linkEnded(); }));
+  EXPECT_EQ(port_->bytesWaiting(), static_cast<int>(5 + kNoCarrier.size()));
+  EXPECT_EQ(port_->read(5), "bye\r\n");
+  EXPECT_EQ(port_->read(static_cast<int>(kNoCarrier.size())), kNoCarrier);
+  EXPECT_EQ(port_->bytesWaiting(), 0);
+  // What is sent to a line without carrier is lost without a fault.
+  port_->sendLine("quit");
+  EXPECT_EQ(port_->bytesWaiting(), 0);
+  EXPECT_TRUE(faults_.take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FarEnd, ::testing::Values(Transport::Pty, Transport::Tcp),
+                         [](const ::testing::TestParamInfo<Transport>& transport) {
+                           return transport.param == Transport::Pty ? "Pty" : "Tcp";
+                         });
+
+class TcpPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = std::make_unique<SerialPort>(
+        faults_.relay, environmentOf({{"YARNWICK_COM1", listener_.destination()}}));
+    port_->open(kOptions2400);
+    ASSERT_TRUE(faults_.take().empty());
+    peer_ = listener_.accept();
+    ASSERT_GE(peer_, 0);
+  }
+  void TearDown() override {
+    port_.reset();
+    if (peer_ >= 0) ::close(peer_);
+  }
+
+  RecordedFaults faults_;
+  LoopbackListener listener_;
+  std::unique_ptr<SerialPort> port_;
+  int peer_ = -1;
+};
+
+TEST_F(TcpPeer, BytesThatFindTheBufferFullAreDroppedAndTheNextReadRaises69) {
+  std::string flood(SerialLine::kReceiveBufferSize + 100, '\0');
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 % 256);
+  writeTo(peer_, flood);
+  ::close(peer_);
+  peer_ = -1;
+  ASSERT_TRUE(eventually([&] { return port_->linkEnded(); }));
+  EXPECT_EQ(port_->bytesWaiting(), SerialLine::kReceiveBufferSize);
+
+  EXPECT_EQ(port_->read(1), "");
+  EXPECT_EQ(faults_.take(), std::vector<int>{69});
+
+  std::string kept = flood.substr(0, SerialLine::kReceiveBufferSize);
+  for (char& c : kept) c = static_cast<char>(c & 0x7F);
+  EXPECT_TRUE(port_->read(SerialLine::kReceiveBufferSize) == kept);
+  // The loss of the carrier is not among the dropped bytes.
+  ASSERT_EQ(port_->bytesWaiting(), static_cast<int>(kNoCarrier.size()));
+  EXPECT_EQ(port_->read(static_cast<int>(kNoCarrier.size())), kNoCarrier);
+  EXPECT_EQ(port_->bytesWaiting(), 0);
+  EXPECT_TRUE(faults_.take().empty());
+}
+
+TEST_F(TcpPeer, ClosingSendsWhatWaitsAndThenHangsUp) {
+  port_->sendText("QUIT :gone\r");
+  port_->close();
+  EXPECT_EQ(readFrom(peer_, 100), "QUIT :gone\r");  // up to the end of the connection
+  expectEveryUseRaises52(*port_, faults_);
+}
+
+TEST_F(TcpPeer, ThePortClosesAsItGoes) {
+  port_->sendLine("quit");
+  port_.reset();
+  EXPECT_EQ(readFrom(peer_, 100), "quit\r");
+}
+
+}  // namespace
+}  // namespace yarnwick
