@@ -107,6 +107,7 @@ void Modem::execute(const std::string& line, ModemSink& sink) {
 }
 
 bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
+  bool answered = false;
   std::size_t at = 0;
   while (at < commands.size()) {
     const char c = upper(commands[at++]);
@@ -123,6 +124,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
         state_ = State::kCommand;
         at = skipDigits(commands, at);
         result("NO CARRIER", sink);
+        answered = true;
         break;
       case 'Z':
         if (state_ == State::kEscaped) sink.callHungUp();
@@ -162,7 +164,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
         break;
     }
   }
-  return true;
+  return !answered;
 }
 
 void Modem::dial(ModemSink& sink) {
