@@ -1,6 +1,7 @@
 #include "node/text_codec.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -52,6 +53,30 @@ bool isValidUtf8(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Transliteration follows the character-type locale; the C locale knows
+// none, so the conversions run under C.UTF-8 on this thread alone.
+class TransliterationLocale {
+ public:
+  TransliterationLocale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+    if (locale_ != nullptr) previous_ = uselocale(locale_);
+  }
+  ~TransliterationLocale() {
+    if (locale_ == nullptr) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  TransliterationLocale(const TransliterationLocale&) = delete;
+  TransliterationLocale& operator=(const TransliterationLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = nullptr;
+};
+
+}  // namespace
+
 TextCodec::TextCodec(LineCharset charset) {
   const char* target = charset == LineCharset::kAscii ? "ASCII//TRANSLIT" : "CP437//TRANSLIT";
   fromUtf8_ = openConverter(target, "UTF-8");
@@ -65,6 +90,7 @@ TextCodec::~TextCodec() {
 
 std::string TextCodec::toLine(std::string_view utf8) const {
   if (isPlainAscii(utf8)) return std::string(utf8);
+  const TransliterationLocale locale;
   return convert(isValidUtf8(utf8) ? fromUtf8_ : fromLatin1_, utf8);
 }
 
