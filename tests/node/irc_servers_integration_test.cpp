@@ -15,63 +15,19 @@
 #include "line_io.h"
 #include "node/node_options.h"
 #include "node/node_service.h"
+#include "pty_node.h"
 
 namespace yarnwick::node {
 namespace {
 
 using testing::IrcServerProcess;
+using testing::openLine;
+using testing::PtyNode;
 using testing::Receiver;
 using testing::ServerKind;
 using testing::writeAll;
 
 const std::string kServer = IrcServerProcess::kName;
-
-// yarnwick-node --pty LINK --host irc=127.0.0.1:PORT, run on a thread.
-class PtyNode {
- public:
-  explicit PtyNode(int ircPort) {
-    char dirTemplate[] = "/tmp/yarnwick-line-XXXXXX";
-    dir_ = mkdtemp(dirTemplate);
-    link_ = dir_ + "/com1";
-    options_ =
-        parseNodeOptions({"--pty", link_, "--host", "irc=127.0.0.1:" + std::to_string(ircPort)});
-    EXPECT_EQ(pipe(stop_), 0);
-    std::promise<void> ready;
-    auto isReady = ready.get_future();
-    worker_ = std::thread([this, &ready] {
-      servePty(options_, stop_[0], [&](const std::string&) { ready.set_value(); });
-    });
-    EXPECT_EQ(isReady.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  }
-  ~PtyNode() {
-    [[maybe_unused]] const ssize_t n = write(stop_[1], "x", 1);
-    worker_.join();
-    close(stop_[0]);
-    close(stop_[1]);
-    rmdir(dir_.c_str());
-  }
-  const std::string& link() const { return link_; }
-
- private:
-  std::string dir_;
-  std::string link_;
-  NodeOptions options_;
-  int stop_[2] = {-1, -1};
-  std::thread worker_;
-};
-
-// The caller's end of the line, opened and set up as the client's serial
-// layer does: raw, at 19200 bits per second.
-int openLine(const std::string& link) {
-  const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(fd, 0) << link;
-  termios modes{};
-  tcgetattr(fd, &modes);
-  cfmakeraw(&modes);
-  cfsetspeed(&modes, B19200);
-  tcsetattr(fd, TCSANOW, &modes);
-  return fd;
-}
 
 bool startsWith(const std::string& line, const std::string& lead) {
   return line.rfind(lead, 0) == 0;
