@@ -1,9 +1,65 @@
-// PLACEHOLDER: replaced by the real implementation.
 #include "node/embedded_node.h"
+
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "node/call_runner.h"
+#include "node/node_options.h"
+#include "node/text_codec.h"
+
 namespace yarnwick::node {
-struct EmbeddedNode::Impl { int fd; };
-EmbeddedNode::EmbeddedNode(int lineFd, const std::string&) : impl_(new Impl{lineFd}) {}
-EmbeddedNode::~EmbeddedNode() { ::close(impl_->fd); }
-void EmbeddedNode::setLineSpeed(int) {}
+namespace {
+
+// Options that do not parse leave the node as it comes: the client has no
+// screen of the node's to report them on.
+NodeOptions embeddedOptions(const std::string& text) {
+  try {
+    return parseNodeOptions(splitOptionWords(text));
+  } catch (const std::invalid_argument&) {
+    return NodeOptions();
+  }
+}
+
+}  // namespace
+
+struct EmbeddedNode::Impl {
+  explicit Impl(int fd) : lineFd(fd) {}
+  int lineFd;
+  int stop[2] = {-1, -1};
+  std::atomic<int> speed{kDefaultLineSpeed};
+  NodeOptions options;
+  std::thread worker;
+
+  void serve() {
+    const TextCodec codec(LineCharset::kCodePage437);
+    NodeCore core(options.settings, codec, [this] { return speed.load(); });
+    serveCaller(lineFd, core, stop[0]);
+  }
+};
+
+EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
+    : impl_(std::make_unique<Impl>(lineFd)) {
+  impl_->options = embeddedOptions(options);
+  if (impl_->options.speed > 0) impl_->speed = impl_->options.speed;
+  if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
+  impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });
+}
+
+EmbeddedNode::~EmbeddedNode() {
+  const char stop = 1;
+  [[maybe_unused]] const ssize_t n = write(impl_->stop[1], &stop, 1);
+  impl_->worker.join();
+  close(impl_->stop[0]);
+  close(impl_->stop[1]);
+  close(impl_->lineFd);
+}
+
+void EmbeddedNode::setLineSpeed(int bitsPerSecond) {
+  impl_->speed = bitsPerSecond;
+}
+
 }  // namespace yarnwick::node

@@ -1,0 +1,24 @@
+#pragma once
+// Serves one caller on a line descriptor: moves the caller's bytes, the IRC
+// server's bytes and the passing time through the node's logic until the
+// caller hangs up or the node is told to stop.
+#include <functional>
+
+#include "node/node_core.h"
+
+namespace yarnwick::node {
+
+enum class CallEnding { kCallerGone, kStopped };
+
+struct LineWatch {
+  // Asked now and then: true when the caller dropped the line (DTR on a
+  // device). Empty for lines whose descriptor reports the hang-up itself.
+  std::function<bool()> carrierLost;
+};
+
+// stopFd: polls readable when the node is to stop; -1 for never.
+CallEnding serveCaller(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch = {});
+
+Millis steadyMillis();
+
+}  // namespace yarnwick::node

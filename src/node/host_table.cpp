@@ -1,0 +1,72 @@
+#include "node/host_table.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace yarnwick::node {
+namespace {
+
+constexpr std::string_view kIrcPort = "6667";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isPort(std::string_view text) {
+  return !text.empty() && text.size() <= 5 &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+         std::stoi(std::string(text)) > 0 && std::stoi(std::string(text)) < 65536;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool isHostName(std::string_view host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == ':' ||
+           c == '_';
+  });
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_view entry) {
+  const std::size_t equals = entry.find('=');
+  const std::size_t colon = entry.rfind(':');
+  if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
+    return std::nullopt;
+  }
+  const std::string_view name = entry.substr(0, equals);
+  HostAddress address{std::string(entry.substr(equals + 1, colon - equals - 1)),
+                      std::string(entry.substr(colon + 1))};
+  if (name.empty() || !isHostName(address.host) || !isPort(address.port)) return std::nullopt;
+  return std::make_pair(lower(name), address);
+}
+
+TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
+  std::string_view rest = trimmed(line);
+  if (rest.empty()) return {};
+  constexpr std::string_view kTelnet = "telnet";
+  if (rest.size() >= kTelnet.size() && lower(rest.substr(0, kTelnet.size())) == kTelnet) {
+    rest = trimmed(rest.substr(kTelnet.size()));
+  }
+  const std::size_t blank = rest.find_first_of(" \t");
+  const std::string_view host = rest.substr(0, blank);
+  const std::string_view port =
+      blank == std::string_view::npos ? kIrcPort : trimmed(rest.substr(blank));
+  if (!isHostName(host)) return {TelnetRequest::Kind::kBadHost, {}};
+  if (const auto entry = table.find(lower(host)); entry != table.end()) {
+    return {TelnetRequest::Kind::kHost, entry->second};
+  }
+  if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};
+  return {TelnetRequest::Kind::kHost, {std::string(host), std::string(port)}};
+}
+
+}  // namespace yarnwick::node

@@ -1,0 +1,117 @@
+#include "node/node_core.h"
+
+#include <utility>
+
+namespace yarnwick::node {
+
+NodeCore::NodeCore(const NodeSettings& settings, const TextCodec& codec,
+                   std::function<int()> lineSpeed)
+    : settings_(settings),
+      modem_(settings_.modem),
+      terminal_(settings_.terminal, codec),
+      lineSpeed_(std::move(lineSpeed)) {}
+
+void NodeCore::deliver(TerminalOutput& terminal) {
+  if (!terminal.toCaller.empty()) {
+    if (modem_.state() == Modem::State::kOnline) {
+      out_->toCaller += terminal.toCaller;
+    } else if (modem_.state() == Modem::State::kEscaped &&
+               held_.size() + terminal.toCaller.size() <= kHoldLimit) {
+      held_ += terminal.toCaller;
+    }
+  }
+  out_->toServer += terminal.toServer;
+  if (terminal.openServer) out_->openServer = terminal.openServer;
+  if (terminal.closeServer) out_->closeServer = true;
+  if (terminal.callCleared) {
+    held_.clear();
+    modem_.endCall(*this);
+  }
+}
+
+void NodeCore::toCaller(std::string_view bytes) {
+  out_->toCaller += bytes;
+}
+
+void NodeCore::callStarted() {
+  TerminalOutput terminal;
+  terminal_.callStarted(terminal);
+  deliver(terminal);
+}
+
+void NodeCore::callHungUp() {
+  held_.clear();
+  TerminalOutput terminal;
+  terminal_.hangUp(terminal);
+  deliver(terminal);
+}
+
+void NodeCore::callResumed() {
+  out_->toCaller += std::exchange(held_, std::string());
+}
+
+void NodeCore::dataFromCaller(std::string_view bytes) {
+  TerminalOutput terminal;
+  terminal_.fromCaller(bytes, terminal);
+  deliver(terminal);
+}
+
+void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
+  out_ = &out;
+  modem_.receive(bytes, now, *this);
+}
+
+void NodeCore::serverOpened(NodeOutput& out) {
+  out_ = &out;
+  TerminalOutput terminal;
+  terminal_.serverOpened(terminal);
+  deliver(terminal);
+}
+
+void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
+  out_ = &out;
+  TerminalOutput terminal;
+  terminal_.serverFailed(reason, terminal);
+  deliver(terminal);
+}
+
+void NodeCore::fromServer(std::string_view bytes, Millis now, NodeOutput& out) {
+  out_ = &out;
+  TerminalOutput terminal;
+  terminal_.fromServer(bytes, now, terminal);
+  deliver(terminal);
+}
+
+void NodeCore::serverClosed(std::string_view reason, NodeOutput& out) {
+  out_ = &out;
+  TerminalOutput terminal;
+  terminal_.serverClosed(reason, terminal);
+  deliver(terminal);
+}
+
+void NodeCore::callerHungUp(NodeOutput& out) {
+  out_ = &out;
+  held_.clear();
+  TerminalOutput terminal;
+  terminal_.hangUp(terminal);
+  deliver(terminal);
+  modem_.lineDropped();
+  out.toCaller.clear();  // nobody is there to hear it
+}
+
+void NodeCore::tick(Millis now, NodeOutput& out) {
+  out_ = &out;
+  modem_.tick(now, *this);
+  TerminalOutput terminal;
+  terminal_.tick(now, terminal);
+  deliver(terminal);
+}
+
+std::optional<Millis> NodeCore::nextDeadline() const {
+  const std::optional<Millis> a = modem_.nextDeadline();
+  const std::optional<Millis> b = terminal_.nextDeadline();
+  if (a && b) return std::min(*a, *b);
+  return a ? a : b;
+}
+
+}  // namespace yarnwick::node

@@ -1,0 +1,68 @@
+#pragma once
+// The whole node as one piece of logic: the modem, the terminal server
+// behind it and the gateway, driven by bytes and time handed in and
+// answering with bytes and requests handed out. The node's input and output
+// (line, sockets, clock) live elsewhere.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "node/modem.h"
+#include "node/node_clock.h"
+#include "node/terminal_server.h"
+#include "node/text_codec.h"
+
+namespace yarnwick::node {
+
+struct NodeSettings {
+  ModemSettings modem;
+  TerminalSettings terminal;
+};
+
+struct NodeOutput {
+  std::string toCaller;
+  std::string toServer;
+  std::optional<HostAddress> openServer;
+  bool closeServer = false;
+};
+
+class NodeCore : private ModemSink {
+ public:
+  // Server bytes held while the caller is in command mode after "+++".
+  static constexpr std::size_t kHoldLimit = 1 << 20;
+
+  NodeCore(const NodeSettings& settings, const TextCodec& codec, std::function<int()> lineSpeed);
+
+  void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
+  void serverOpened(NodeOutput& out);
+  void serverFailed(std::string_view reason, NodeOutput& out);
+  void fromServer(std::string_view bytes, Millis now, NodeOutput& out);
+  void serverClosed(std::string_view reason, NodeOutput& out);
+  void callerHungUp(NodeOutput& out);
+  void tick(Millis now, NodeOutput& out);
+  std::optional<Millis> nextDeadline() const;
+
+  Modem::State modemState() const { return modem_.state(); }
+  TerminalServer::Stage terminalStage() const { return terminal_.stage(); }
+
+ private:
+  void toCaller(std::string_view bytes) override;
+  void callStarted() override;
+  void callHungUp() override;
+  void callResumed() override;
+  void dataFromCaller(std::string_view bytes) override;
+  int lineSpeed() override { return lineSpeed_(); }
+
+  // Hands the terminal server's output on to the caller and the node's I/O.
+  void deliver(TerminalOutput& terminal);
+
+  NodeSettings settings_;
+  Modem modem_;
+  TerminalServer terminal_;
+  std::function<int()> lineSpeed_;
+  std::string held_;
+  NodeOutput* out_ = nullptr;  // the output of the call being handled
+};
+
+}  // namespace yarnwick::node

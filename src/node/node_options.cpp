@@ -1,0 +1,137 @@
+#include "node/node_options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+#include <stdexcept>
+
+namespace yarnwick::node {
+namespace {
+
+constexpr std::array kSpeeds{75,   110,  150,  300,   600,   1200,  1800,
+                             2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+int parseSpeed(const std::string& text) {
+  int speed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
+  if (error != std::errc() || end != text.data() + text.size() ||
+      std::find(kSpeeds.begin(), kSpeeds.end(), speed) == kSpeeds.end()) {
+    throw std::invalid_argument("unsupported speed: " + text);
+  }
+  return speed;
+}
+
+ListenAddress parseListen(const std::string& text) {
+  ListenAddress listen;
+  const std::size_t colon = text.rfind(':');
+  listen.port = colon == std::string::npos ? text : text.substr(colon + 1);
+  if (colon != std::string::npos) listen.address = text.substr(0, colon);
+  int port = 0;
+  const auto [end, error] =
+      std::from_chars(listen.port.data(), listen.port.data() + listen.port.size(), port);
+  if (error != std::errc() || end != listen.port.data() + listen.port.size() || port < 0 ||
+      port > 65535 || listen.address.empty()) {
+    throw std::invalid_argument("bad listen address: " + text);
+  }
+  return listen;
+}
+
+struct OptionRule {
+  std::string_view word;
+  bool takesValue;
+  void (*apply)(NodeOptions&, const std::string&);
+};
+
+constexpr std::array kOptionRules{
+    OptionRule{"--pty", true, [](NodeOptions& o, const std::string& v) { o.ptyLink = v; }},
+    OptionRule{"--listen", true,
+               [](NodeOptions& o, const std::string& v) { o.listen = parseListen(v); }},
+    OptionRule{"--device", true, [](NodeOptions& o, const std::string& v) { o.device = v; }},
+    OptionRule{"--speed", true,
+               [](NodeOptions& o, const std::string& v) { o.speed = parseSpeed(v); }},
+    OptionRule{"--framing", true,
+               [](NodeOptions& o, const std::string& v) {
+                 if (v != "7E1" && v != "8N1") throw std::invalid_argument("bad framing: " + v);
+                 o.sevenBit = v == "7E1";
+               }},
+    OptionRule{"--host", true,
+               [](NodeOptions& o, const std::string& v) {
+                 const auto entry = parseHostEntry(v);
+                 if (!entry) throw std::invalid_argument("bad host entry: " + v);
+                 o.settings.terminal.hosts[entry->first] = entry->second;
+               }},
+    OptionRule{"--busy", false,
+               [](NodeOptions& o, const std::string&) { o.settings.modem.busyNextCall = true; }},
+    OptionRule{
+        "--no-answer", false,
+        [](NodeOptions& o, const std::string&) { o.settings.modem.noAnswerNextCall = true; }},
+    OptionRule{"--raw", false,
+               [](NodeOptions& o, const std::string&) { o.settings.terminal.raw = true; }},
+    OptionRule{"--help", false, [](NodeOptions& o, const std::string&) { o.help = true; }},
+};
+
+}  // namespace
+
+NodeOptions parseNodeOptions(const std::vector<std::string>& words) {
+  NodeOptions options;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string word = words[i];
+    std::optional<std::string> value;
+    if (const std::size_t equals = word.find('=');
+        word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = word.substr(equals + 1);
+      word = word.substr(0, equals);
+    }
+    const auto rule = std::find_if(kOptionRules.begin(), kOptionRules.end(),
+                                   [&](const OptionRule& r) { return r.word == word; });
+    if (rule == kOptionRules.end()) throw std::invalid_argument("unknown option: " + word);
+    if (rule->takesValue && !value) {
+      if (i + 1 >= words.size()) throw std::invalid_argument(word + " needs a value");
+      value = words[++i];
+    }
+    if (!rule->takesValue && value) throw std::invalid_argument(word + " takes no value");
+    rule->apply(options, value.value_or(""));
+  }
+  if (options.device && options.speed == 0) {
+    throw std::invalid_argument("--device needs --speed");
+  }
+  return options;
+}
+
+std::vector<std::string> splitOptionWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t\n", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = text.find_first_of(" \t\n", start);
+    words.emplace_back(text.substr(start, end - start));
+    at = end == std::string_view::npos ? text.size() : end;
+  }
+  return words;
+}
+
+std::string nodeUsage() {
+  return "Usage: yarnwick-node LINE [OPTIONS]\n"
+         "An emulated dial-up node: a Hayes-style modem, a terminal server and a\n"
+         "gateway to today's IRC servers, at the far end of a serial line.\n"
+         "\n"
+         "The line, one of:\n"
+         "  --pty LINK             create a pty and link LINK to its slave\n"
+         "  --listen [ADDR:]PORT   take one caller at a time over raw TCP\n"
+         "                         (address 127.0.0.1 unless given)\n"
+         "  --device DEV --speed BPS [--framing 7E1|8N1]\n"
+         "                         a real serial port\n"
+         "\n"
+         "Options:\n"
+         "  --host NAME=ADDR:PORT  a short host name for the terminal server\n"
+         "                         (may be given more than once)\n"
+         "  --speed BPS            the speed answered in CONNECT\n"
+         "  --raw                  pass IRC traffic unchanged (an early server)\n"
+         "  --busy                 the next call answers BUSY\n"
+         "  --no-answer            the next call is not answered at all\n"
+         "  --help                 this text\n";
+}
+
+}  // namespace yarnwick::node

@@ -1,0 +1,35 @@
+#pragma once
+// The node's options, the same words on its command line and, inside the
+// client, in the text the client hands to its embedded node.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "node/node_core.h"
+
+namespace yarnwick::node {
+
+struct ListenAddress {
+  std::string address = "127.0.0.1";
+  std::string port;
+};
+
+struct NodeOptions {
+  NodeSettings settings;
+  std::optional<std::string> ptyLink;
+  std::optional<ListenAddress> listen;
+  std::optional<std::string> device;
+  int speed = 0;          // 0: the speed the caller set, or the default
+  bool sevenBit = false;  // 7E1 framing on a device
+  bool help = false;
+};
+
+constexpr int kDefaultLineSpeed = 2400;
+
+// Throws std::invalid_argument naming the offending word.
+NodeOptions parseNodeOptions(const std::vector<std::string>& words);
+std::vector<std::string> splitOptionWords(std::string_view text);
+std::string nodeUsage();
+
+}  // namespace yarnwick::node

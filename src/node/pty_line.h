@@ -1,0 +1,30 @@
+#pragma once
+// The node's line as a pseudo-terminal: the caller opens the slave through
+// a symbolic link; closing it is the caller hanging up, and opening it
+// again is the next call.
+#include <string>
+
+namespace yarnwick::node {
+
+class PtyLine {
+ public:
+  // Throws std::runtime_error when no pty can be had or linked.
+  explicit PtyLine(std::string linkPath);
+  ~PtyLine();
+  PtyLine(const PtyLine&) = delete;
+  PtyLine& operator=(const PtyLine&) = delete;
+
+  int fd() const { return master_; }
+  const std::string& slavePath() const { return slave_; }
+  // Waits until a caller holds the slave open; false when stopFd fired.
+  bool awaitCaller(int stopFd) const;
+  // The speed the caller set on its end of the line.
+  int callerSpeed(int fallback) const;
+
+ private:
+  std::string link_;
+  std::string slave_;
+  int master_ = -1;
+};
+
+}  // namespace yarnwick::node

@@ -1,0 +1,34 @@
+#pragma once
+// Writes each line of today's IRC servers in the early form the caller's
+// handlers take apart: user prefixes cut to the nickname, words where the
+// caller expects words and " :" before every free text, replies renumbered
+// or reshaped where their meaning or layout changed.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yarnwick::node {
+
+struct TranslatedServerLine {
+  std::vector<std::string> toCaller;     // lines without line end, UTF-8
+  std::optional<std::string> pingToken;  // set for a server PING
+};
+
+class ServerLineTranslator {
+ public:
+  // One line as received, its line end removed.
+  TranslatedServerLine translate(std::string_view line);
+
+  const std::string& ownNickname() const { return ownNick_; }
+  const std::string& serverName() const { return serverName_; }
+
+ private:
+  void learnFrom(const std::string& prefix, const std::string& command,
+                 const std::vector<std::string>& params);
+
+  std::string ownNick_;     // as the server last named the caller
+  std::string serverName_;  // from the first reply the server sent
+};
+
+}  // namespace yarnwick::node

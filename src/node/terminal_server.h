@@ -1,0 +1,65 @@
+#pragma once
+// The terminal server behind the modem: it greets the caller, asks
+// "Which Host? ", opens a telnet connection to the host the caller names,
+// reports it with "connect", then echoes every line the caller sends and
+// relays the IRC traffic both ways through the gateway. When the host
+// closes the connection it reports "%Call cleared" and ends the call.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "node/gateway.h"
+#include "node/host_table.h"
+#include "node/node_clock.h"
+#include "node/text_codec.h"
+
+namespace yarnwick::node {
+
+struct TerminalOutput {
+  std::string toCaller;
+  std::string toServer;
+  std::optional<HostAddress> openServer;
+  bool closeServer = false;
+  bool callCleared = false;  // the call is over from the node's side
+};
+
+struct TerminalSettings {
+  HostTable hosts;
+  bool raw = false;  // no gateway: bytes pass unchanged both ways
+};
+
+class TerminalServer {
+ public:
+  static constexpr std::size_t kLineLimit = 8192;
+
+  enum class Stage { kIdle, kHostPrompt, kOpening, kRelaying };
+
+  TerminalServer(const TerminalSettings& settings, const TextCodec& codec)
+      : settings_(settings), codec_(codec) {}
+
+  void callStarted(TerminalOutput& out);
+  void fromCaller(std::string_view bytes, TerminalOutput& out);
+  void serverOpened(TerminalOutput& out);
+  void serverFailed(std::string_view reason, TerminalOutput& out);
+  void fromServer(std::string_view bytes, Millis now, TerminalOutput& out);
+  void serverClosed(std::string_view reason, TerminalOutput& out);
+  void tick(Millis now, TerminalOutput& out);
+  std::optional<Millis> nextDeadline() const;
+  // The call is over (either side): the IRC connection goes.
+  void hangUp(TerminalOutput& out);
+  Stage stage() const { return stage_; }
+
+ private:
+  void hostLine(const std::string& line, TerminalOutput& out);
+  void callerLine(const std::string& line, TerminalOutput& out);
+  void serverLine(std::string_view line, Millis now, TerminalOutput& out);
+
+  const TerminalSettings& settings_;
+  const TextCodec& codec_;
+  Stage stage_ = Stage::kIdle;
+  std::string callerPartial_;
+  std::string serverPartial_;
+  Gateway gateway_;
+};
+
+}  // namespace yarnwick::node

@@ -1,0 +1,125 @@
+// The node inside the client: a socket pair for the line, a scripted IRC
+// host on a loopback socket.
+#include "node/embedded_node.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "line_io.h"
+
+namespace yarnwick::node {
+namespace {
+
+using testing::Receiver;
+using testing::writeAll;
+
+class EmbeddedNodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listener_ = testing::listenOnLoopback(hostPort_);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    caller_ = pair[0];
+    nodeEnd_ = pair[1];
+  }
+  void TearDown() override {
+    node_.reset();
+    if (caller_ >= 0) close(caller_);
+    if (host_ >= 0) close(host_);
+    close(listener_);
+  }
+  void startNode(const std::string& extra = "") {
+    node_ = std::make_unique<EmbeddedNode>(
+        nodeEnd_, "--host irc=127.0.0.1:" + std::to_string(hostPort_) + extra);
+  }
+  // Dials and has the host answer; the caller has read "connect".
+  void callHost(Receiver& heard) {
+    writeAll(caller_, "ATDT5551234\r");
+    heard.until("Which Host? ");
+    writeAll(caller_, "telnetirc 6667\r");
+    host_ = testing::acceptWithin(listener_);
+    ASSERT_GE(host_, 0) << "the node never opened the connection";
+    EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
+  }
+
+  int listener_ = -1;
+  int hostPort_ = 0;
+  int caller_ = -1;
+  int nodeEnd_ = -1;
+  int host_ = -1;
+  std::unique_ptr<EmbeddedNode> node_;
+};
+
+TEST_F(EmbeddedNodeTest, ACallRegistersRelaysAndIsClearedWhenTheHostCloses) {
+  startNode();
+  node_->setLineSpeed(9600);
+  Receiver heard(caller_);
+  writeAll(caller_, "ATDT5551234\r");
+  EXPECT_EQ(heard.until("Which Host? "),
+            "ATDT5551234\r\r\nCONNECT 9600\r\n\r\nTolva node\r\n\r\nWhich Host? ");
+  writeAll(caller_, "telnetirc 6667\r");
+  host_ = testing::acceptWithin(listener_);
+  ASSERT_GE(host_, 0);
+  EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
+
+  writeAll(caller_, "user joe 1 1 Joe Smith\rnick joe\r");
+  Receiver hostGot(host_);
+  EXPECT_EQ(hostGot.until("nick joe\r\n"), "USER joe 0 * :Joe Smith\r\nnick joe\r\n");
+  EXPECT_EQ(heard.until("nick joe\r\n"), "user joe 1 1 Joe Smith\r\nnick joe\r\n");
+
+  writeAll(host_,
+           ":srv 001 joe :Hi\r\n:bob!~b@h PRIVMSG joe :\x01"
+           "ACTION waves\x01\r\n");
+  EXPECT_EQ(heard.until("waves\r\n"), ":srv 001 joe :Hi\r\n:bob PRIVMSG joe :* waves\r\n");
+
+  close(host_);
+  host_ = -1;
+  EXPECT_EQ(heard.until("NO CARRIER\r\n"),
+            "\r\n%Call cleared - closed by remote host\r\n\r\nNO CARRIER\r\n");
+}
+
+TEST_F(EmbeddedNodeTest, TheCallerHangingUpClosesTheIrcConnection) {
+  startNode();
+  Receiver heard(caller_);
+  callHost(heard);
+  close(caller_);
+  caller_ = -1;
+  Receiver hostGot(host_);
+  EXPECT_TRUE(hostGot.ends()) << "the IRC connection stayed open";
+}
+
+TEST_F(EmbeddedNodeTest, AHostThatRefusesLeavesTheCallerAtThePrompt) {
+  startNode();
+  Receiver heard(caller_);
+  writeAll(caller_, "ATDT5551234\r");
+  heard.until("Which Host? ");
+  const int closedPort = testing::freeLoopbackPort();
+  writeAll(caller_, "telnet 127.0.0.1 " + std::to_string(closedPort) + "\r");
+  const std::string answer = heard.until("Which Host? ");
+  EXPECT_NE(answer.find("%Host unreachable: Connection refused"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("connect"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("cleared"), std::string::npos) << answer;
+}
+
+TEST_F(EmbeddedNodeTest, TheBusyOptionAnswersTheFirstCallBusy) {
+  startNode(" --busy");
+  Receiver heard(caller_);
+  writeAll(caller_, "ATDT5551234\r");
+  EXPECT_EQ(heard.until("BUSY\r\n"), "ATDT5551234\r\r\nBUSY\r\n");
+}
+
+TEST_F(EmbeddedNodeTest, StoppingTheNodeMidCallClosesBothEnds) {
+  startNode();
+  Receiver heard(caller_);
+  callHost(heard);
+  node_.reset();
+  Receiver hostGot(host_);
+  EXPECT_TRUE(hostGot.ends());
+  EXPECT_TRUE(heard.ends());
+}
+
+}  // namespace
+}  // namespace yarnwick::node

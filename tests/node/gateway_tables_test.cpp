@@ -1,0 +1,197 @@
+// The gateway as two tables of lines in and lines out, one per direction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "node/client_line_translator.h"
+#include "node/gateway.h"
+#include "node/server_line_translator.h"
+
+namespace yarnwick::node {
+namespace {
+
+struct ClientCase {
+  std::string caller;
+  std::string server;
+};
+
+TEST(ClientLineTranslation, EveryLineDoesWhatTheCallerMeansOnTodaysServers) {
+  const std::vector<ClientCase> cases{
+      // Free text goes behind a colon, every blank of it kept.
+      {"privmsg #pc hello there world", "PRIVMSG #pc :hello there world"},
+      {"privmsg bob hi there  ", "PRIVMSG bob :hi there  "},
+      {"privmsg #pc    ", "PRIVMSG #pc :   "},
+      {"privmsg #pc :-)", "PRIVMSG #pc ::-)"},
+      {"privmsg #pc  two blanks", "PRIVMSG #pc : two blanks"},
+      {"away gone to lunch", "AWAY :gone to lunch"},
+      {"topic #pc new topic", "TOPIC #pc :new topic"},
+      {"wallops hi there", "WALLOPS :hi there"},
+      {"kick #pc bob reason words", "KICK #pc bob :reason words"},
+      {"quit gone home", "QUIT :gone home"},
+      {"notice bob see you", "NOTICE bob :see you"},
+      // Registration with the real name whole.
+      {"user joe 1 1 Joe Smith", "USER joe 0 * :Joe Smith"},
+      {"user joe 1 1 Joe", "USER joe 0 * :Joe"},
+      // Bare forms pass unchanged.
+      {"away ", "away "},
+      {"topic #pc", "topic #pc"},
+      {"kick #pc bob", "kick #pc bob"},
+      {"user joe", "user joe"},
+      {"quit", "quit"},
+      // Lines whose words today's servers read alike pass unchanged.
+      {"JOIN #pc", "JOIN #pc"},
+      {"JOIN ", "JOIN "},
+      {"PART #pc", "PART #pc"},
+      {"nick joe", "nick joe"},
+      {"who #pc", "who #pc"},
+      {"who bob*", "who bob*"},
+      {"names #pc", "names #pc"},
+      {"list", "list"},
+      {"lusers", "lusers"},
+      {"time ", "time "},
+      {"whois bob", "whois bob"},
+      {"whowas bob", "whowas bob"},
+      {"mode #pc +o bob", "mode #pc +o bob"},
+      {"invite bob #pc", "invite bob #pc"},
+      {"PONG irc.example.net", "PONG irc.example.net"},
+  };
+  for (const ClientCase& c : cases) {
+    EXPECT_EQ(translateClientLine(c.caller), c.server) << "caller sent: " << c.caller;
+  }
+}
+
+struct ServerCase {
+  std::string server;
+  std::vector<std::string> caller;
+};
+
+TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
+  const std::vector<ServerCase> cases{
+      // User events: the prefix cut to the nickname, words without colons.
+      {":bob!~bob@127.0.0.1 JOIN :#pc", {":bob JOIN #pc"}},
+      {":bob!~bob@127.0.0.1 JOIN #pc bob :Bob Jones", {":bob JOIN #pc"}},
+      {":bob!~bob@127.0.0.1 PART #pc :", {":bob PART #pc"}},
+      {":bob!bob@127.0.0.1 PART :#pc", {":bob PART #pc"}},
+      {":bob!bob@h PART #pc :off to bed", {":bob PART #pc"}},
+      {":bob!bob@h NICK :robert", {":bob NICK robert"}},
+      {":bob!bob@h QUIT :gone", {":bob QUIT :gone"}},
+      {":bob!bob@h QUIT gone", {":bob QUIT :gone"}},
+      {":bob!bob@h TOPIC #pc :new topic", {":bob TOPIC #pc :new topic"}},
+      {":bob!bob@h TOPIC #pc word", {":bob TOPIC #pc :word"}},
+      {":bob!bob@h INVITE me :#pc", {":bob INVITE me #pc"}},
+      {":bob!bob@h MODE #pc +o :ann", {":bob MODE #pc +o ann"}},
+      {":me!me@h MODE me :+i", {":me MODE me +i"}},
+      {":bob!bob@h PRIVMSG #pc :hello there", {":bob PRIVMSG #pc :hello there"}},
+      {":bob!bob@h PRIVMSG #pc hello", {":bob PRIVMSG #pc :hello"}},
+      {":bob!bob@h NOTICE me :see you", {":bob NOTICE me :see you"}},
+      // CTCP: an ACTION made readable, every other request dropped.
+      {":bob!bob@h PRIVMSG #pc :\x01"
+       "ACTION waves\x01",
+       {":bob PRIVMSG #pc :* waves"}},
+      {":bob!bob@h PRIVMSG me :\x01VERSION\x01", {}},
+      {":bob!bob@h PRIVMSG me :\x01"
+       "ACTIONS\x01",
+       {}},
+      {":bob!bob@h NOTICE me :\x01VERSION x 1.0\x01", {}},
+      // Colours and styles removed.
+      {":bob!bob@h PRIVMSG #pc :\x02"
+       "bold\x02 \x03"
+       "04,12red\x03 \x1Fu\x0F, 5",
+       {":bob PRIVMSG #pc :bold red u, 5"}},
+      // The server's PING without prefix, so that the caller answers it.
+      {"PING :irc.test", {"PING :irc.test"}},
+      {":irc.test PING :tok", {"PING :tok"}},
+      // Replies reshaped.
+      {":irc.test 353 me = #pc :@me bob", {"NAMREPLY = #pc :@me bob"}},
+      {":irc.test 353 me @ #hush :me", {"NAMREPLY * #hush :me"}},
+      {":irc.test 352 me #pc ~bob 127.0.0.1 irc.test bob H@ :0 Bob Smith",
+       {"WHOREPLY #pc ~bob 127.0.0.1 irc.test bob H@ :Bob Smith"}},
+      {":irc.test 312 me bob hub2 :Some server", {":irc.test 312 me hub2 :Some server"}},
+      {":irc.test 317 me bob 42 1700000000 :seconds idle, signon time",
+       {":irc.test 317 me bob 42 :seconds idle, signon time"}},
+      {":irc.test 322 me #pc 5 :[+nt] chat here", {":irc.test 322 me #pc 5 :chat here"}},
+      {":irc.test 322 me #pc 1 :[+nt] ", {":irc.test 322 me #pc 1 :"}},
+      {":irc.test 322 me #pc 5 chat", {":irc.test 322 me #pc 5 :chat"}},
+      {":irc.test 324 me #pc :+nt", {":irc.test 324 me #pc +nt"}},
+      {":irc.test 324 me #pc +lk 10 key", {":irc.test 324 me #pc +lk 10 key"}},
+      {":me!~me@127.0.0.1 341 me bob :#pc", {":irc.test 341 me bob #pc"}},
+      {":irc.test 332 me #pc word", {":irc.test 332 me #pc :word"}},
+      {":irc.test 301 me bob lunch", {":irc.test 301 me bob :lunch"}},
+      {":irc.test 311 me bob bu pc7 * Bob", {":irc.test 311 me bob bu pc7 * :Bob"}},
+      // Numbers whose meaning changed.
+      {":irc.test 482 me #pc :You're not channel operator",
+       {":irc.test 481 me #pc :You're not channel operator"}},
+      {":irc.test 442 me #pc :You're not on that channel",
+       {":irc.test 441 me #pc :You're not on that channel"}},
+      {":irc.test 476 me #x :Bad Channel Mask", {":irc.test 403 me #x :Bad Channel Mask"}},
+      {":irc.test 481 me :Permission Denied- You're not an IRC operator",
+       {":irc.test NOTICE me :Permission Denied- You're not an IRC operator"}},
+      {":irc.test 441 me bob #pc :They aren't on that channel",
+       {":irc.test NOTICE me :bob #pc They aren't on that channel"}},
+      // A kick of the caller frees its channel; one of someone else does not.
+      {":bob!bob@h KICK #pc me :go away", {":bob KICK #pc me :go away", ":me PART #pc"}},
+      {":bob!bob@h KICK #pc ME :go away", {":bob KICK #pc ME :go away", ":me PART #pc"}},
+      {":bob!bob@h KICK #pc ann :bye", {":bob KICK #pc ann :bye"}},
+      // Everything else passes unchanged.
+      {":irc.test 372 me :- Hello", {":irc.test 372 me :- Hello"}},
+      {":irc.test 005 me CHANTYPES=# :are supported",
+       {":irc.test 005 me CHANTYPES=# :are supported"}},
+      {":irc.test 329 me #pc 1797802541", {":irc.test 329 me #pc 1797802541"}},
+      {"ERROR :Closing link: (me@127.0.0.1) [Quit: bye]",
+       {"ERROR :Closing link: (me@127.0.0.1) [Quit: bye]"}},
+      {":irc.test NOTICE * :*** Looking up your hostname...",
+       {":irc.test NOTICE * :*** Looking up your hostname..."}},
+      {":bob!bob@h CAP * LS :multi-prefix", {":bob CAP * LS :multi-prefix"}},
+  };
+  for (const ServerCase& c : cases) {
+    ServerLineTranslator translator;
+    translator.translate(":irc.test 001 me :Welcome to the network");
+    EXPECT_EQ(translator.translate(c.server).toCaller, c.caller) << "server sent: " << c.server;
+  }
+}
+
+TEST(ServerLineTranslation, FollowsTheCallersNicknameForItsKick) {
+  ServerLineTranslator translator;
+  translator.translate(":irc.test 001 me :Welcome");
+  translator.translate(":me!me@h NICK :newme");
+  EXPECT_EQ(translator.ownNickname(), "newme");
+  EXPECT_EQ(translator.translate(":bob!b@h KICK #pc newme :out").toCaller,
+            (std::vector<std::string>{":bob KICK #pc newme :out", ":newme PART #pc"}));
+  EXPECT_EQ(translator.translate(":bob!b@h KICK #pc me :out").toCaller,
+            (std::vector<std::string>{":bob KICK #pc me :out"}));
+}
+
+TEST(ServerLineTranslation, NumericsFromAUserMaskBeforeAnyReplyKeepOnlyTheNickname) {
+  ServerLineTranslator translator;
+  EXPECT_EQ(translator.translate(":me!~me@h 341 me bob #pc").toCaller,
+            (std::vector<std::string>{":me 341 me bob #pc"}));
+}
+
+TEST(GatewayPing, TheNodeAnswersForACallerSilentThirtySeconds) {
+  Gateway gateway;
+  EXPECT_EQ(gateway.fromServer("PING :tok1", 1000), (std::vector<std::string>{"PING :tok1"}));
+  EXPECT_EQ(gateway.nextDeadline(), 1000 + Gateway::kPingGrace);
+  EXPECT_TRUE(gateway.due(1000 + Gateway::kPingGrace - 1).empty());
+  EXPECT_EQ(gateway.due(1000 + Gateway::kPingGrace), (std::vector<std::string>{"PONG :tok1"}));
+  EXPECT_TRUE(gateway.due(1000 + 3 * Gateway::kPingGrace).empty()) << "answered only once";
+  EXPECT_FALSE(gateway.nextDeadline());
+}
+
+TEST(GatewayPing, TheCallersOwnPongLeavesNothingOwed) {
+  Gateway gateway;
+  gateway.fromServer("PING :tok1", 0);
+  EXPECT_EQ(gateway.fromCaller("PONG irc"), "PONG irc");
+  EXPECT_TRUE(gateway.due(Gateway::kPingGrace * 2).empty());
+  EXPECT_FALSE(gateway.nextDeadline());
+}
+
+TEST(GatewayPing, ASecondPingKeepsTheFirstDeadlineAndTheLatestToken) {
+  Gateway gateway;
+  gateway.fromServer("PING :a", 0);
+  gateway.fromServer("PING :b", 20000);
+  EXPECT_EQ(gateway.due(Gateway::kPingGrace), (std::vector<std::string>{"PONG :b"}));
+}
+
+}  // namespace
+}  // namespace yarnwick::node

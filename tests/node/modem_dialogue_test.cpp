@@ -1,0 +1,290 @@
+// The modem and terminal-server dialogue against a scripted caller: the
+// bytes each way, call by call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "node/host_table.h"
+#include "scripted_caller.h"
+
+namespace yarnwick::node {
+namespace {
+
+using testing::ScriptedCall;
+
+constexpr std::string_view kGreetingAndPrompt = "\r\nTolva node\r\n\r\nWhich Host? ";
+
+NodeSettings withIrcHost() {
+  NodeSettings settings;
+  settings.terminal.hosts["irc"] = HostAddress{"127.0.0.1", "16667"};
+  return settings;
+}
+
+bool holdsEitherWord(const std::string& text) {
+  return text.find("connect") != std::string::npos || text.find("cleared") != std::string::npos;
+}
+
+TEST(ModemDialogue, ACallThatGoesStraightThrough) {
+  ScriptedCall call(withIrcHost(), 9600);
+  call.type("ATDT5551234\r");
+  EXPECT_EQ(call.heard(), "ATDT5551234\r\r\nCONNECT 9600\r\n" + std::string(kGreetingAndPrompt));
+
+  call.type("\r\r\r\r\r");  // the caller's answer to a lower-case s
+  EXPECT_EQ(call.heard(), "");
+  EXPECT_FALSE(call.opened());
+
+  call.type("telnetirc 6667\r");
+  EXPECT_EQ(call.opened(), (HostAddress{"127.0.0.1", "16667"}));
+  EXPECT_EQ(call.heard(), "");
+  call.hostAnswers();
+  EXPECT_EQ(call.heard(), "\r\nconnect\r\n");
+
+  call.type("user joe 1 1 Joe Smith\r");
+  EXPECT_EQ(call.heard(), "user joe 1 1 Joe Smith\r\n");
+  EXPECT_EQ(call.hostGot(), "USER joe 0 * :Joe Smith\r\n");
+  call.type("nick joe\r");
+  EXPECT_EQ(call.heard(), "nick joe\r\n");
+  EXPECT_EQ(call.hostGot(), "nick joe\r\n");
+
+  call.hostSends(":irc.test 001 joe :Welcome\r\n:bob!~bob@127.0.0.1 JOIN :#pc\r\n");
+  EXPECT_EQ(call.heard(), ":irc.test 001 joe :Welcome\r\n:bob JOIN #pc\r\n");
+}
+
+TEST(ModemDialogue, BusyAnswersTheNextCallOnly) {
+  NodeSettings settings;
+  settings.modem.busyNextCall = true;
+  ScriptedCall call(settings);
+  call.type("ATDT5551234\r");
+  EXPECT_EQ(call.heard(), "ATDT5551234\r\r\nBUSY\r\n");
+  call.type("ATDT5551234\r");
+  EXPECT_EQ(call.heard(), "ATDT5551234\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt));
+}
+
+TEST(ModemDialogue, NoAnswerSaysNothingAtAllUntilAKeyAbortsTheCall) {
+  NodeSettings settings;
+  settings.modem.noAnswerNextCall = true;
+  ScriptedCall call(settings);
+  call.type("ATDT5551234\r");
+  EXPECT_EQ(call.heard(), "ATDT5551234\r");
+  call.wait(60000);
+  EXPECT_EQ(call.heard(), "");
+  call.type("\r");
+  EXPECT_EQ(call.heard(), "\r\nNO CARRIER\r\n");
+  call.type("ATD5551234\r");
+  EXPECT_NE(call.heard().find("CONNECT 2400"), std::string::npos);
+}
+
+TEST(ModemDialogue, ARefusedHostNeverLooksLikeConnectOrCleared) {
+  const std::vector<std::string> reasons{"Connection refused", "Network is unreachable",
+                                         "peer disconnected", "call cleared"};
+  for (const std::string& reason : reasons) {
+    ScriptedCall call(withIrcHost());
+    call.dialUp();
+    call.type("telnet 127.0.0.1 6667\r");
+    EXPECT_EQ(call.opened(), (HostAddress{"127.0.0.1", "6667"}));
+    call.hostRefuses(reason);
+    const std::string heard = call.heard();
+    EXPECT_FALSE(holdsEitherWord(heard)) << heard;
+    EXPECT_NE(heard.find("%Host unreachable"), std::string::npos) << heard;
+    EXPECT_TRUE(heard.ends_with("Which Host? ")) << heard;
+  }
+}
+
+TEST(ModemDialogue, TheHostStageAnswersBadRequestsWithoutEitherWord) {
+  const std::vector<std::string> requests{"telnet\r", "telnet bad/host 6667\r",
+                                          "telnet host.example 66x\r", "telnet disconnect! 1\r"};
+  for (const std::string& request : requests) {
+    ScriptedCall call;
+    call.dialUp();
+    call.type(request);
+    const std::string heard = call.heard();
+    EXPECT_FALSE(call.opened()) << request;
+    EXPECT_FALSE(holdsEitherWord(heard)) << heard;
+    EXPECT_TRUE(heard.ends_with("Which Host? ")) << request;
+  }
+}
+
+TEST(ModemDialogue, TelnetRequestsInEveryShapeTheCallerSends) {
+  struct Case {
+    std::string line;
+    HostAddress address;
+  };
+  const std::vector<Case> cases{
+      {"telnetirc 6667", {"127.0.0.1", "16667"}},
+      {"telnet IRC 6667", {"127.0.0.1", "16667"}},
+      {"telnet  irc.example.net 6667", {"irc.example.net", "6667"}},
+      {"telnetirc.example.net 7000", {"irc.example.net", "7000"}},
+      {"irc.example.net", {"irc.example.net", "6667"}},
+      {"TELNET 10.1.2.3 6668", {"10.1.2.3", "6668"}},
+  };
+  for (const Case& c : cases) {
+    const TelnetRequest request = readTelnetRequest(c.line, withIrcHost().terminal.hosts);
+    EXPECT_EQ(request.kind, TelnetRequest::Kind::kHost) << c.line;
+    EXPECT_EQ(request.address, c.address) << c.line;
+  }
+}
+
+TEST(ModemDialogue, TheHostClosingClearsTheCallAndDropsCarrier) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.hostSends("ERROR :Closing link\r\n");
+  call.hostCloses("closed by remote host");
+  EXPECT_EQ(
+      call.heard(),
+      "ERROR :Closing link\r\n\r\n%Call cleared - closed by remote host\r\n\r\nNO CARRIER\r\n");
+  EXPECT_EQ(call.core().modemState(), Modem::State::kCommand);
+  call.type("AT\r");
+  EXPECT_EQ(call.heard(), "AT\r\r\nOK\r\n");
+}
+
+TEST(ModemDialogue, TheCallerHangingUpClosesTheHostAndTheNextCallStartsAfresh) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.type("ATE0");  // half a line, lost with the call
+  call.callerHangsUp();
+  EXPECT_TRUE(call.hostClosed());
+  EXPECT_EQ(call.heard(), "");
+  call.type("ATDT5551234\r");
+  EXPECT_EQ(call.heard(), "ATDT5551234\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt));
+  call.type("telnetirc 6667\r");
+  EXPECT_TRUE(call.opened());
+}
+
+TEST(ModemDialogue, EscapeNeedsItsGuardTimeOnBothSides) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("+++");
+  call.wait(500);
+  EXPECT_EQ(call.heard(), "") << "still inside the guard time after";
+  call.wait(600);
+  EXPECT_EQ(call.heard(), "\r\nOK\r\n");
+  // IRC traffic waits while the caller talks to the modem.
+  call.hostSends(":bob!b@h PRIVMSG #pc :hi\r\n");
+  EXPECT_EQ(call.heard(), "");
+  call.type("ATO\r");
+  EXPECT_EQ(call.heard(), "ATO\r\r\nCONNECT 2400\r\n:bob PRIVMSG #pc :hi\r\n");
+}
+
+TEST(ModemDialogue, PlusSignsInsideTextDoNotEscape) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("privmsg #pc a+++");
+  call.wait(3000);
+  call.type("\r");
+  EXPECT_EQ(call.heard(), "privmsg #pc a+++\r\n");
+  call.wait(1500);
+  call.type("+++x");
+  call.wait(3000);
+  EXPECT_EQ(call.heard(), "");
+  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline);
+}
+
+TEST(ModemDialogue, HangingUpFromCommandModeEndsTheCall) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("+++");
+  call.wait(1100);
+  call.heard();
+  call.type("ATH\r");
+  EXPECT_EQ(call.heard(), "ATH\r\r\nNO CARRIER\r\n");
+  EXPECT_TRUE(call.hostClosed());
+  call.type("ATO\r");
+  EXPECT_EQ(call.heard(), "ATO\r\r\nNO CARRIER\r\n");
+}
+
+TEST(ModemCommands, EachCommandLineAndItsAnswer) {
+  struct Case {
+    std::vector<std::string> typed;
+    std::string heard;
+  };
+  const std::vector<Case> cases{
+      {{"AT\r"}, "AT\r\r\nOK\r\n"},
+      {{"at\r"}, "at\r\r\nOK\r\n"},
+      {{"ATZ\r"}, "ATZ\r\r\nOK\r\n"},
+      {{"ATE0\r", "AT\r"}, "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
+      {{"ATE0\r", "ATZ\r", "AT\r"}, "ATE0\r\r\nOK\r\n\r\nOK\r\nAT\r\r\nOK\r\n"},
+      {{"ATE1\r"}, "ATE1\r\r\nOK\r\n"},
+      {{"ATI\r"}, "ATI\r\r\nYarnwick node modem\r\n\r\nOK\r\n"},
+      {{"ATX4&C1S0=0L2M1\r"}, "ATX4&C1S0=0L2M1\r\r\nOK\r\n"},
+      {{"ATQ0V1\r"}, "ATQ0V1\r\r\nOK\r\n"},
+      {{"ATH\r"}, "ATH\r\r\nNO CARRIER\r\n"},
+      {{"ATA\r"}, "ATA\r\r\nNO CARRIER\r\n"},
+      {{"ATO\r"}, "ATO\r\r\nNO CARRIER\r\n"},
+      {{"hello\r"}, "hello\r"},
+      {{"ATX\bI\r"}, "ATX\bI\r\r\nYarnwick node modem\r\n\r\nOK\r\n"},
+      {{"ATI\r", "A/"},
+       "ATI\r\r\nYarnwick node modem\r\n\r\nOK\r\nA/\r\nYarnwick node modem\r\n\r\nOK\r\n"},
+      {{"\xC1\xD4\r"}, "AT\r\r\nOK\r\n"},  // bytes from the line are taken as seven bits
+      {{"AT", "\n", "\r"}, "AT\r\r\nOK\r\n"},
+      {{"ATDP5551234\r"}, "ATDP5551234\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt)},
+      {{"ATD\r"}, "ATD\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt)},
+  };
+  for (const Case& c : cases) {
+    ScriptedCall call;
+    for (const std::string& bytes : c.typed) call.type(bytes);
+    EXPECT_EQ(call.heard(), c.heard) << "typed: " << ::testing::PrintToString(c.typed);
+  }
+}
+
+TEST(TerminalRelay, LinesAreCutAtEitherLineEndEchoedAndSentWithCrLf) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.type("privmsg bob hi there  \r\n");  // the /msg line carries CR and LF
+  EXPECT_EQ(call.heard(), "privmsg bob hi there  \r\n");
+  EXPECT_EQ(call.hostGot(), "PRIVMSG bob :hi there  \r\n");
+  call.type("privmsg #pc hel");
+  EXPECT_EQ(call.heard(), "");
+  call.type("lo world\r\r");
+  EXPECT_EQ(call.heard(), "privmsg #pc hello world\r\n");
+  EXPECT_EQ(call.hostGot(), "PRIVMSG #pc :hello world\r\n");
+  call.type("JOIN #pc\rPART #pc\n");
+  EXPECT_EQ(call.hostGot(), "JOIN #pc\r\nPART #pc\r\n");
+}
+
+TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.hostSends(":bob!b@h PRIV");
+  EXPECT_EQ(call.heard(), "");
+  call.hostSends("MSG #pc :caf\xC3\xA9 \xE2\x82\xAC\r\n:bob!b@h PART #pc :\n");
+  EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :caf\x82 EUR\r\n:bob PART #pc\r\n");
+}
+
+TEST(TerminalRelay, APingUnansweredForThirtySecondsIsAnsweredByTheNode) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.hostSends("PING :irc.test\r\n");
+  EXPECT_EQ(call.heard(), "PING :irc.test\r\n");
+  EXPECT_EQ(call.core().nextDeadline(), std::optional<Millis>(100000 + Gateway::kPingGrace));
+  call.wait(29000);
+  EXPECT_EQ(call.hostGot(), "");
+  call.wait(1000);
+  EXPECT_EQ(call.hostGot(), "PONG :irc.test\r\n");
+
+  call.hostSends("PING :again\r\n");
+  call.type("PONG irc\r");
+  EXPECT_EQ(call.hostGot(), "PONG irc\r\n");
+  call.wait(60000);
+  EXPECT_EQ(call.hostGot(), "");
+}
+
+TEST(TerminalRelay, RawModePassesBytesUnchangedAndStillEchoes) {
+  NodeSettings settings = withIrcHost();
+  settings.terminal.raw = true;
+  ScriptedCall call(settings);
+  call.connectToHost();
+  call.type("privmsg #pc hi there\r");
+  EXPECT_EQ(call.heard(), "privmsg #pc hi there\r\n");
+  EXPECT_EQ(call.hostGot(), "privmsg #pc hi there\r");
+  call.hostSends(":bob!~b@h JOIN :#pc\r\nPING :x\r\n");
+  EXPECT_EQ(call.heard(), ":bob!~b@h JOIN :#pc\r\nPING :x\r\n");
+  call.wait(60000);
+  EXPECT_EQ(call.hostGot(), "");
+}
+
+}  // namespace
+}  // namespace yarnwick::node
