@@ -17,13 +17,6 @@ constexpr int kLineFault = 57;
 constexpr int kNoSuchPort = 68;
 constexpr std::string_view kTcpPrefix = "tcp:";
 
-// A write that fails because the far end has gone loses its bytes, as a
-// line without carrier does; the loss itself arrives as NO CARRIER.
-bool farEndGone(int code) {
-  return code == EPIPE || code == ECONNRESET || code == ENOTCONN || code == EIO || code == ENXIO ||
-         code == ENODEV;
-}
-
 }  // namespace
 
 SerialPort::SerialPort(const FaultRelay& faults, Environment environment)
@@ -104,8 +97,11 @@ void SerialPort::sendText(std::string_view text) {
 void SerialPort::send(std::string text) {
   // Seven data bits: every byte loses its top bit.
   for (char& c : text) c = static_cast<char>(c & 0x7F);
+  // A write that fails because the far end has gone loses its bytes, as a
+  // line without carrier does; the loss itself arrives as NO CARRIER. A pty
+  // whose far side has closed answers EIO.
   const int failure = sendAll(line_, text);
-  if (failure != 0 && !farEndGone(failure)) faults_.raise(kLineFault);
+  if (failure != 0 && failure != EIO && !farEndGone(failure)) faults_.raise(kLineFault);
 }
 
 void SerialPort::close() {

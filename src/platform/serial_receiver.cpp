@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform/serial_transports.h"
+
 namespace yarnwick {
 namespace {
 
@@ -24,22 +26,6 @@ constexpr std::size_t kBlockSize = 4096;
 constexpr int kFaultPauseMilliseconds = 100;
 // Keeps a wait's deadline within what the clock can represent.
 constexpr double kLongestWait = 86400.0;
-
-// Read errors that mean the far end is no longer there.
-bool farEndGone(int code) {
-  switch (code) {
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ENOTCONN:
-    case EPIPE:
-    case ETIMEDOUT:
-    case ENXIO:
-    case ENODEV:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void signal(int eventFd) {
   const std::uint64_t one = 1;

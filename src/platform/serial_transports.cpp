@@ -143,6 +143,21 @@ LineEnd openLocalLinePair(int& farFd) {
   return line;
 }
 
+bool farEndGone(int errorCode) {
+  switch (errorCode) {
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case EPIPE:
+    case ETIMEDOUT:
+    case ENXIO:
+    case ENODEV:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int sendAll(const LineEnd& line, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = line.isSocket ? ::send(line.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)

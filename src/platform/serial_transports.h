@@ -21,6 +21,9 @@ LineEnd connectTcpLine(std::string_view hostAndPort);
 // Returns the near end; farFd receives the other one.
 LineEnd openLocalLinePair(int& farFd);
 
+// Errors of a read or write that mean the far end is no longer there.
+bool farEndGone(int errorCode);
+
 // Writes every byte, waiting as long as the line needs. Returns 0, or the
 // errno of a write that failed.
 int sendAll(const LineEnd& line, std::string_view bytes);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/recorded_faults.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick {
 namespace {
@@ -27,9 +28,8 @@ using testing::RecordedFaults;
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "yarnwick-dos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(directory_.path().empty());
+    root_ = directory_.path();
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     write("ircrc", "root ircrc\r\n");
@@ -38,10 +38,6 @@ class DosFiles : public ::testing::Test {
     write("work/help/JOIN.hlp", "join help\r\n");
     files_ =
         std::make_unique<DosFileSystem>(faults_.relay, (root_ / "work").string(), root_.string());
-  }
-  void TearDown() override {
-    files_.reset();
-    fs::remove_all(root_);
   }
 
   void write(const std::string& relative, const std::string& contents) {
@@ -62,6 +58,7 @@ class DosFiles : public ::testing::Test {
     return line;
   }
 
+  testing::TempDirectory directory_{"yarnwick-dos"};
   fs::path root_;
   RecordedFaults faults_;
   std::unique_ptr<DosFileSystem> files_;

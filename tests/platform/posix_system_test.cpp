@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/recorded_faults.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick {
 namespace {
@@ -119,12 +120,7 @@ TEST(PosixSystem, TheMonotonicClockCountsSeconds) {
 
 class Commands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "yarnwick-cmd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
+  void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
   PosixSystemHooks recordingHooks() {
     PosixSystemHooks hooks;
@@ -140,7 +136,8 @@ class Commands : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path directory_;
+  testing::TempDirectory made_{"yarnwick-cmd"};
+  const fs::path& directory_ = made_.path();
   std::vector<std::string> events_;
   RecordedFaults faults_;
 };

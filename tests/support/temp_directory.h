@@ -1,0 +1,31 @@
+#pragma once
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace yarnwick::testing {
+
+class TempDirectory {
+ public:
+  explicit TempDirectory(const std::string& prefix = "yarnwick") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+
+  // Empty when no directory could be made.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace yarnwick::testing
