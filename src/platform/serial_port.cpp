@@ -72,6 +72,7 @@ std::string SerialPort::read(int n) {
 }
 
 bool SerialPort::awaitByte(double seconds) {
+  if (beforeWait_ && bytesWaiting() == 0) beforeWait_();
   if (receiver_) return receiver_->awaitByte(seconds);
   // Nothing can arrive on a port that is not open; the wait still passes
   // so that a caller's idle poll does not spin.

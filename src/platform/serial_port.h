@@ -44,8 +44,12 @@ class SerialPort : public SerialLine {
 
   // The far end has gone and everything it sent is in the receive buffer.
   bool linkEnded() const;
+  // Runs before every wait for a received byte, so the screen can be
+  // brought up to date while the program waits on the line.
+  void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
 
  private:
+  std::function<void()> beforeWait_;
   bool usable();
   bool reachFarEnd(int port, int speed);
   void send(std::string text);

@@ -19,7 +19,7 @@ class SessionThroughNode : public ::testing::Test {
                        {{"YARNWICK_NODE_OPTIONS",
                          "--host irc=127.0.0.1:" + std::to_string(server_->port())},
                         {"IRCNICK", "joe"}});
-    ASSERT_TRUE(screen().waitFor(" 001 joe ", 20)) << screen().capture();
+    ASSERT_TRUE(screen().waitFor(" 376 joe ", 20)) << screen().capture();
   }
 
   TmuxSession& screen() { return *run_.terminal; }

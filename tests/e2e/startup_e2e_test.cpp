@@ -9,9 +9,8 @@ namespace {
 
 TEST(StartupInTerminal, MissingIrcrcLeavesTheMessageInTheShell) {
   ClientRun run = startClient("", {});
-  ASSERT_TRUE(run.terminal->waitForExit());
-  EXPECT_NE(run.terminal->capture().find("*** IRCRC file not found: Aborting."), std::string::npos)
-      << run.terminal->capture();
+  EXPECT_TRUE(run.terminal->waitFor("*** IRCRC file not found: Aborting.")) << run.terminal->capture();
+  EXPECT_TRUE(run.terminal->waitForExit());
 }
 
 TEST(StartupInTerminal, DialsRegistersAndShowsTheStatusLine) {
@@ -36,10 +35,9 @@ TEST(StartupInTerminal, DialsRegistersAndShowsTheStatusLine) {
   ASSERT_TRUE(run.terminal->waitFor(":srv 001 JOE :Welcome to IRC")) << run.terminal->capture();
 
   run.terminal->pressKey("M-q");
-  ASSERT_TRUE(run.terminal->waitForExit()) << run.terminal->capture();
   EXPECT_TRUE(line.waitForText("quit\r")) << line.received();
-  EXPECT_NE(run.terminal->capture().find("IBM Yarnwick"), std::string::npos)
-      << run.terminal->capture();
+  EXPECT_TRUE(run.terminal->waitFor("IBM Yarnwick")) << run.terminal->capture();
+  EXPECT_TRUE(run.terminal->waitForExit()) << run.terminal->capture();
 }
 
 }  // namespace

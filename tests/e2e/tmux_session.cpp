@@ -43,10 +43,14 @@ TmuxSession::TmuxSession(const std::string& command,
               std::to_string(sessionCounter++)) {
   std::string envPrefix = "env";
   for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
-  const std::string inner = "cd " + shellQuote(workingDirectory) + " && " + envPrefix + " " + command;
-  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-       " " + shellQuote(inner));
-  tmux("set-option -g remain-on-exit on");
+  // The shell stays a second after the program ends: tmux drops what a pane
+  // printed just before it died, and the text left in the shell is checked.
+  const std::string inner = "cd " + shellQuote(workingDirectory) + " && " + envPrefix + " " +
+                            command + "; status=$?; sleep 1; exit $status";
+  // remain-on-exit is set before the window exists, so that the text a
+  // short-lived program leaves behind stays readable.
+  tmux("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; new-session -d -x " +
+       std::to_string(columns) + " -y " + std::to_string(rows) + " " + shellQuote(inner));
 }
 
 TmuxSession::~TmuxSession() { tmux("kill-server"); }
