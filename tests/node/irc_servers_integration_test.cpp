@@ -191,6 +191,8 @@ TEST_P(IrcServersThroughTheNode, ChannelEventsReachTheCallerInTheirEarlyForms) {
         return l.find("MODE #pc +o") != std::string::npos && l.ends_with("robert");
       },
       "with robert's operator status");
+  bobSays("MODE #pc +v joe");
+  heard().line(":robert MODE #pc +v joe");
   bobSays("KICK #pc joe :out you go");
   heard().line(":robert KICK #pc joe :out you go");
   EXPECT_EQ(nextLine(), ":joe PART #pc") << "the kick must free the caller's channel";

@@ -254,6 +254,13 @@ TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :caf\x82 EUR\r\n:bob PART #pc\r\n");
 }
 
+TEST(TerminalRelay, ASevenBitLineGetsPlainAscii) {
+  ScriptedCall call(withIrcHost(), 2400, LineCharset::kAscii);
+  call.connectToHost();
+  call.hostSends(":bob!b@h PRIVMSG #pc :gr\xC3\xBC\xC3\x9F dich, \xE2\x80\x9Cjoe\xE2\x80\x9D\r\n");
+  EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :gruss dich, \"joe\"\r\n");
+}
+
 TEST(TerminalRelay, APingUnansweredForThirtySecondsIsAnsweredByTheNode) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();
