@@ -245,6 +245,17 @@ TEST(TerminalRelay, LinesAreCutAtEitherLineEndEchoedAndSentWithCrLf) {
   EXPECT_EQ(call.hostGot(), "JOIN #pc\r\nPART #pc\r\n");
 }
 
+TEST(TerminalRelay, TheTailOfAnOverlongLineNeverBecomesALineOfItsOwn) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  const std::string text(TerminalServer::kLineLimit + 100, 'x');
+  call.type("privmsg #pc " + text + " QUIT\rnick joe\r");
+  const std::string sent = call.hostGot();
+  const std::string first = sent.substr(0, sent.find("\r\n"));
+  EXPECT_EQ(first.rfind("PRIVMSG #pc :xxx", 0), 0u);
+  EXPECT_EQ(sent.substr(first.size()), "\r\nnick joe\r\n");
+}
+
 TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();
