@@ -125,6 +125,8 @@ int CallRunner::pollTimeout(Millis now) const {
 }
 
 void CallRunner::hangUp() {
+  // The caller's last lines ("quit") still go out before the connection closes.
+  if (serverFd_ >= 0 && !connecting_) writeSome(serverFd_, toServer_);
   NodeOutput out;
   core_.callerHungUp(out);
   apply(out);

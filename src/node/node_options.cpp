@@ -27,6 +27,9 @@ ListenAddress parseListen(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   listen.port = colon == std::string::npos ? text : text.substr(colon + 1);
   if (colon != std::string::npos) listen.address = text.substr(0, colon);
+  if (listen.address.size() > 2 && listen.address.front() == '[' && listen.address.back() == ']') {
+    listen.address = listen.address.substr(1, listen.address.size() - 2);  // [::1]
+  }
   int port = 0;
   const auto [end, error] =
       std::from_chars(listen.port.data(), listen.port.data() + listen.port.size(), port);

@@ -7,8 +7,6 @@
 #include "node/mirc_formatting.h"
 
 namespace yarnwick::node {
-namespace {
-
 enum class ServerForm {
   kWords,        // every parameter as a word, no colon
   kText,         // the last parameter is free text behind " :"
@@ -32,6 +30,8 @@ struct ServerRule {
   std::size_t textFrom;  // the last parameter is free text at this index or later
                          // (for the reshaped forms: after reshaping)
 };
+
+namespace {
 
 constexpr std::size_t kNoText = 99;
 
@@ -159,87 +159,78 @@ void ServerLineTranslator::learnFrom(const std::string& prefix, const std::strin
   }
 }
 
+std::string ServerLineTranslator::senderFor(const IrcMessage& m) const {
+  if (!isUserPrefix(m.prefix)) return m.prefix;
+  // Replies come from the server, even where one names a user as sender.
+  if (isNumericCommand(m.command) && !serverName_.empty()) return serverName_;
+  return nickOfPrefix(m.prefix);
+}
+
+void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, IrcMessage& m,
+                                          const std::string& head,
+                                          TranslatedServerLine& result) const {
+  auto emit = [&](std::string text) { result.toCaller.push_back(std::move(text)); };
+  Params& params = m.params;
+  switch (rule.form) {
+    case ServerForm::kWords:
+      return emit(head + wordsForm(params));
+    case ServerForm::kText:
+      return emit(head + textForm(params, rule.textFrom));
+    case ServerForm::kChannelOnly:
+      return emit(head + (params.empty() ? std::string() : " " + params[0]));
+    case ServerForm::kNoTarget:
+      return emit(head + textForm(without(params, 1, 3), rule.textFrom));
+    case ServerForm::kNoSignOn:
+      return emit(head + textForm(without(params, 3, 5), rule.textFrom));
+    case ServerForm::kListEntry:
+      if (!params.empty()) params.back() = withoutModeLead(params.back());
+      return emit(head + textForm(params, rule.textFrom));
+    case ServerForm::kNameList:
+      if (std::string names = nameListLine(params); !names.empty()) emit(names);
+      return;
+    case ServerForm::kWhoReply:
+      if (std::string who = whoReplyLine(params); !who.empty()) emit(who);
+      return;
+    case ServerForm::kAsNotice:
+      if (params.size() >= 2)
+        emit(head + " " + params[0] + " :" + joinWords(params, 1, params.size()));
+      return;
+    case ServerForm::kMessage:
+    case ServerForm::kNotice: {
+      if (params.size() < 2) return emit(head + wordsForm(params));
+      const std::optional<std::string> text = rule.form == ServerForm::kMessage
+                                                  ? readableMessageText(params.back())
+                                                  : readableNoticeText(params.back());
+      if (!text) return;
+      params.back() = *text;
+      return emit(head + textForm(params, rule.textFrom));
+    }
+    case ServerForm::kKick:
+      emit(head + textForm(params, rule.textFrom));
+      // The caller frees a channel slot only on a PART of its own.
+      if (params.size() >= 2 && sameIrcName(params[1], ownNick_)) {
+        emit(":" + ownNick_ + " PART " + params[0]);
+      }
+      return;
+    case ServerForm::kPing:
+      result.pingToken = params.empty() ? serverName_ : params.back();
+      return emit("PING :" + *result.pingToken);
+  }
+}
+
 TranslatedServerLine ServerLineTranslator::translate(std::string_view rawLine) {
   TranslatedServerLine result;
-  const std::string line = stripMircFormatting(rawLine);
-  std::optional<IrcMessage> parsed = parseIrcMessage(line);
+  std::optional<IrcMessage> parsed = parseIrcMessage(stripMircFormatting(rawLine));
   if (!parsed) return result;
   IrcMessage& m = *parsed;
   learnFrom(m.prefix, m.command, m.params);
-
-  std::string sender = m.prefix;
-  if (isNumericCommand(m.command)) {
-    if (isUserPrefix(sender)) sender = serverName_.empty() ? nickOfPrefix(sender) : serverName_;
-  } else if (isUserPrefix(sender)) {
-    sender = nickOfPrefix(sender);
-  }
+  const std::string sender = senderFor(m);
   const std::string lead = sender.empty() ? std::string() : ":" + sender + " ";
-
   const ServerRule* rule = findRule(m.command);
   if (rule == nullptr) {
     result.toCaller.push_back(lead + m.command + m.afterCommand);
-    return result;
-  }
-  const std::string head = lead + std::string(rule->sendAs);
-  auto emit = [&](std::string text) { result.toCaller.push_back(std::move(text)); };
-
-  switch (rule->form) {
-    case ServerForm::kWords:
-      emit(head + wordsForm(m.params));
-      break;
-    case ServerForm::kText:
-      emit(head + textForm(m.params, rule->textFrom));
-      break;
-    case ServerForm::kChannelOnly:
-      emit(head + (m.params.empty() ? std::string() : " " + m.params[0]));
-      break;
-    case ServerForm::kNoTarget:
-      emit(head + textForm(without(m.params, 1, 3), rule->textFrom));
-      break;
-    case ServerForm::kNoSignOn:
-      emit(head + textForm(without(m.params, 3, 5), rule->textFrom));
-      break;
-    case ServerForm::kListEntry:
-      if (!m.params.empty()) m.params.back() = withoutModeLead(m.params.back());
-      emit(head + textForm(m.params, rule->textFrom));
-      break;
-    case ServerForm::kNameList:
-      if (std::string names = nameListLine(m.params); !names.empty()) emit(names);
-      break;
-    case ServerForm::kWhoReply:
-      if (std::string who = whoReplyLine(m.params); !who.empty()) emit(who);
-      break;
-    case ServerForm::kAsNotice:
-      if (m.params.size() >= 2) {
-        emit(head + " " + m.params[0] + " :" + joinWords(m.params, 1, m.params.size()));
-      }
-      break;
-    case ServerForm::kMessage:
-    case ServerForm::kNotice: {
-      if (m.params.size() < 2) {
-        emit(head + wordsForm(m.params));
-        break;
-      }
-      const std::optional<std::string> text = rule->form == ServerForm::kMessage
-                                                  ? readableMessageText(m.params.back())
-                                                  : readableNoticeText(m.params.back());
-      if (!text) break;
-      m.params.back() = *text;
-      emit(head + textForm(m.params, rule->textFrom));
-      break;
-    }
-    case ServerForm::kKick:
-      emit(head + textForm(m.params, rule->textFrom));
-      if (m.params.size() >= 2 && sameIrcName(m.params[1], ownNick_)) {
-        emit(":" + ownNick_ + " PART " + m.params[0]);
-      }
-      break;
-    case ServerForm::kPing: {
-      const std::string token = m.params.empty() ? serverName_ : m.params.back();
-      result.pingToken = token;
-      emit("PING :" + token);
-      break;
-    }
+  } else {
+    writeEarlyForm(*rule, m, lead + std::string(rule->sendAs), result);
   }
   return result;
 }

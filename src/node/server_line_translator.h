@@ -10,6 +10,9 @@
 
 namespace yarnwick::node {
 
+struct IrcMessage;
+struct ServerRule;
+
 struct TranslatedServerLine {
   std::vector<std::string> toCaller;     // lines without line end, UTF-8
   std::optional<std::string> pingToken;  // set for a server PING
@@ -24,6 +27,9 @@ class ServerLineTranslator {
   const std::string& serverName() const { return serverName_; }
 
  private:
+  std::string senderFor(const IrcMessage& message) const;
+  void writeEarlyForm(const ServerRule& rule, IrcMessage& message, const std::string& head,
+                      TranslatedServerLine& result) const;
   void learnFrom(const std::string& prefix, const std::string& command,
                  const std::vector<std::string>& params);
 

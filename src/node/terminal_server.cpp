@@ -26,23 +26,12 @@ std::string_view hostStageSafe(std::string_view reason) {
   return reason;
 }
 
-void cutLines(std::string& partial, std::string_view bytes, std::size_t limit, auto onLine) {
-  for (char c : bytes) {
-    if (c == '\r' || c == '\n') {
-      if (!partial.empty()) onLine(std::exchange(partial, std::string()));
-      continue;
-    }
-    partial += c;
-    if (partial.size() >= limit) onLine(std::exchange(partial, std::string()));
-  }
-}
-
 }  // namespace
 
 void TerminalServer::callStarted(TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
-  callerPartial_.clear();
-  serverPartial_.clear();
+  caller_.clear();
+  server_.clear();
   gateway_ = Gateway();
   out.toCaller += kGreeting;
   out.toCaller += kPrompt;
@@ -57,18 +46,17 @@ void TerminalServer::fromCaller(std::string_view bytes, TerminalOutput& out) {
       for (char c : bytes) {
         if (stage_ != Stage::kHostPrompt) return;
         if (c == '\r' || c == '\n') {
-          hostLine(std::exchange(callerPartial_, std::string()), out);
+          hostLine(std::exchange(caller_.partial(), std::string()), out);
         } else if (c == 8 || c == 127) {
-          if (!callerPartial_.empty()) callerPartial_.pop_back();
-        } else if (callerPartial_.size() < kLineLimit) {
-          callerPartial_ += c;
+          if (!caller_.partial().empty()) caller_.partial().pop_back();
+        } else if (caller_.partial().size() < kLineLimit) {
+          caller_.partial() += c;
         }
       }
       return;
     case Stage::kRelaying:
       if (settings_.raw) out.toServer += bytes;
-      cutLines(callerPartial_, bytes, kLineLimit,
-               [&](const std::string& line) { callerLine(line, out); });
+      caller_.feed(bytes, [&](const std::string& line) { callerLine(line, out); });
       return;
   }
 }
@@ -96,7 +84,7 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
 void TerminalServer::serverOpened(TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
   stage_ = Stage::kRelaying;
-  callerPartial_.clear();
+  caller_.clear();
   out.toCaller += kOpened;
 }
 
@@ -123,8 +111,7 @@ void TerminalServer::fromServer(std::string_view bytes, Millis now, TerminalOutp
     out.toCaller += bytes;
     return;
   }
-  cutLines(serverPartial_, bytes, kLineLimit,
-           [&](const std::string& line) { serverLine(line, now, out); });
+  server_.feed(bytes, [&](const std::string& line) { serverLine(line, now, out); });
 }
 
 void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutput& out) {
@@ -140,8 +127,8 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
     return;
   }
   if (stage_ != Stage::kRelaying) return;
-  if (!serverPartial_.empty() && !settings_.raw) {
-    serverLine(std::exchange(serverPartial_, std::string()), 0, out);
+  if (!server_.partial().empty() && !settings_.raw) {
+    serverLine(std::exchange(server_.partial(), std::string()), 0, out);
   }
   stage_ = Stage::kIdle;
   out.toCaller += kCleared;
@@ -166,8 +153,8 @@ std::optional<Millis> TerminalServer::nextDeadline() const {
 void TerminalServer::hangUp(TerminalOutput& out) {
   if (stage_ == Stage::kOpening || stage_ == Stage::kRelaying) out.closeServer = true;
   stage_ = Stage::kIdle;
-  callerPartial_.clear();
-  serverPartial_.clear();
+  caller_.clear();
+  server_.clear();
 }
 
 }  // namespace yarnwick::node

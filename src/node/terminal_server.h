@@ -10,6 +10,7 @@
 
 #include "node/gateway.h"
 #include "node/host_table.h"
+#include "node/line_cutter.h"
 #include "node/node_clock.h"
 #include "node/text_codec.h"
 
@@ -30,6 +31,7 @@ struct TerminalSettings {
 
 class TerminalServer {
  public:
+  // Far beyond the 512 bytes of an IRC line; longer lines are cut.
   static constexpr std::size_t kLineLimit = 8192;
 
   enum class Stage { kIdle, kHostPrompt, kOpening, kRelaying };
@@ -57,8 +59,8 @@ class TerminalServer {
   const TerminalSettings& settings_;
   const TextCodec& codec_;
   Stage stage_ = Stage::kIdle;
-  std::string callerPartial_;
-  std::string serverPartial_;
+  LineCutter caller_{kLineLimit};
+  LineCutter server_{kLineLimit};
   Gateway gateway_;
 };
 

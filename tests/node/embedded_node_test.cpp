@@ -91,6 +91,18 @@ TEST_F(EmbeddedNodeTest, TheCallerHangingUpClosesTheIrcConnection) {
   EXPECT_TRUE(hostGot.ends()) << "the IRC connection stayed open";
 }
 
+TEST_F(EmbeddedNodeTest, TheCallersLastLineReachesTheHostBeforeTheHangUp) {
+  startNode();
+  Receiver heard(caller_);
+  callHost(heard);
+  writeAll(caller_, "quit\r");
+  close(caller_);
+  caller_ = -1;
+  Receiver hostGot(host_);
+  EXPECT_EQ(hostGot.until("\r\n"), "quit\r\n");
+  EXPECT_TRUE(hostGot.ends());
+}
+
 TEST_F(EmbeddedNodeTest, AHostThatRefusesLeavesTheCallerAtThePrompt) {
   startNode();
   Receiver heard(caller_);

@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -114,9 +114,9 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
   std::string nextLine() {
     return heard().lineWhere([](const std::string&) { return true; }, "at all");
   }
+  // '*' in the pattern stands for any run of characters.
   std::string lineMatching(const std::string& pattern) {
-    const std::regex re(pattern);
-    return heard().lineWhere([&](const std::string& l) { return std::regex_match(l, re); },
+    return heard().lineWhere([&](const std::string& l) { return testing::globMatch(pattern, l); },
                              "matching " + pattern);
   }
 
@@ -191,12 +191,14 @@ TEST_P(IrcServersThroughTheNode, ChannelEventsReachTheCallerInTheirEarlyForms) {
         return l.find("MODE #pc +o") != std::string::npos && l.ends_with("robert");
       },
       "with robert's operator status");
+  bobSays("MODE #pc +v joe");
+  heard().line(":robert MODE #pc +v joe");
   bobSays("KICK #pc joe :out you go");
   heard().line(":robert KICK #pc joe :out you go");
   EXPECT_EQ(nextLine(), ":joe PART #pc") << "the kick must free the caller's channel";
 
   say("topic #pc still here\r");
-  lineMatching(":" + kServer + R"( 441 joe #pc :.+)");
+  lineMatching(":" + kServer + " 441 joe #pc :*");
 }
 
 TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
@@ -214,21 +216,24 @@ TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
   EXPECT_NE(names.find("bob"), std::string::npos) << names;
 
   say("who #pc\r");
-  lineMatching(R"(WHOREPLY #pc ~?bob 127\.0\.0\.1 irc\.yarnwick\.test bob H :Bob Jones)");
+  lineMatching("WHOREPLY #pc *bob 127.0.0.1 " + kServer + " bob H :Bob Jones");
 
   say("whois bob\r");
-  lineMatching(":" + kServer + R"( 311 joe bob ~?bob 127\.0\.0\.1 \* :Bob Jones)");
+  lineMatching(":" + kServer + " 311 joe bob *bob 127.0.0.1 * :Bob Jones");
   heard().line(":" + kServer + " 312 joe " + kServer + " :" + IrcServerProcess::kDescription);
-  lineMatching(":" + kServer + R"( 317 joe bob \d+ :[^:]+)");
+  const std::string idle = lineMatching(":" + kServer + " 317 joe bob * :*");
+  const std::string idleWords = idle.substr(0, idle.find(" :"));
+  EXPECT_EQ(std::count(idleWords.begin(), idleWords.end(), ' '), 4) << "no sign-on time: " << idle;
 
   say("list\r");
   heard().line(":" + kServer + " 322 joe #pc 2 :chat here today");
   say("topic #pc\r");
   heard().line(":" + kServer + " 332 joe #pc :chat here today");
   say("mode #pc\r");
-  lineMatching(":" + kServer + R"( 324 joe #pc \+[a-zA-Z]*)");
+  const std::string modes = lineMatching(":" + kServer + " 324 joe #pc +*");
+  EXPECT_EQ(modes.find(" :"), std::string::npos) << "the modes as a word: " << modes;
   say("time \r");
-  lineMatching(":" + kServer + R"( 391 joe irc\.yarnwick\.test :.+)");
+  lineMatching(":" + kServer + " 391 joe " + kServer + " :*");
 
   say("JOIN #side\r");
   heard().line(":joe JOIN #side");
@@ -242,7 +247,7 @@ TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
       "with the invitation");
 
   say("away gone to lunch\r");
-  lineMatching(":" + kServer + R"( 306 joe :.+)");
+  lineMatching(":" + kServer + " 306 joe :*");
   bobSays("WHOIS joe");
   bobHeard().lineWhere(
       [](const std::string& l) { return l.ends_with(" 301 bob joe :gone to lunch"); },

@@ -115,6 +115,28 @@ class Receiver {
   bool closed_ = false;
 };
 
+// Whether `text` matches `pattern`, in which '*' stands for any run of
+// characters and everything else for itself.
+inline bool globMatch(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, starAt = std::string_view::npos, resumeAt = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      t = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 // A listening socket on 127.0.0.1 with a port the system chose.
 inline int listenOnLoopback(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -245,6 +245,17 @@ TEST(TerminalRelay, LinesAreCutAtEitherLineEndEchoedAndSentWithCrLf) {
   EXPECT_EQ(call.hostGot(), "JOIN #pc\r\nPART #pc\r\n");
 }
 
+TEST(TerminalRelay, TheTailOfAnOverlongLineNeverBecomesALineOfItsOwn) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  const std::string text(TerminalServer::kLineLimit + 100, 'x');
+  call.type("privmsg #pc " + text + " QUIT\rnick joe\r");
+  const std::string sent = call.hostGot();
+  const std::string first = sent.substr(0, sent.find("\r\n"));
+  EXPECT_EQ(first.rfind("PRIVMSG #pc :xxx", 0), 0u);
+  EXPECT_EQ(sent.substr(first.size()), "\r\nnick joe\r\n");
+}
+
 TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();
@@ -252,6 +263,13 @@ TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
   EXPECT_EQ(call.heard(), "");
   call.hostSends("MSG #pc :caf\xC3\xA9 \xE2\x82\xAC\r\n:bob!b@h PART #pc :\n");
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :caf\x82 EUR\r\n:bob PART #pc\r\n");
+}
+
+TEST(TerminalRelay, ASevenBitLineGetsPlainAscii) {
+  ScriptedCall call(withIrcHost(), 2400, LineCharset::kAscii);
+  call.connectToHost();
+  call.hostSends(":bob!b@h PRIVMSG #pc :gr\xC3\xBC\xC3\x9F dich, \xE2\x80\x9Cjoe\xE2\x80\x9D\r\n");
+  EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :gruss dich, \"joe\"\r\n");
 }
 
 TEST(TerminalRelay, APingUnansweredForThirtySecondsIsAnsweredByTheNode) {

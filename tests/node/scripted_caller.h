@@ -12,8 +12,11 @@ namespace yarnwick::node::testing {
 
 class ScriptedCall {
  public:
-  explicit ScriptedCall(NodeSettings settings = {}, int speed = 2400)
-      : settings_(std::move(settings)), core_(settings_, codec_, [speed] { return speed; }) {}
+  explicit ScriptedCall(NodeSettings settings = {}, int speed = 2400,
+                        LineCharset charset = LineCharset::kCodePage437)
+      : settings_(std::move(settings)),
+        codec_(charset),
+        core_(settings_, codec_, [speed] { return speed; }) {}
 
   void type(std::string_view bytes) {
     take([&](NodeOutput& o) { core_.fromCaller(bytes, now_, o); });
@@ -71,7 +74,7 @@ class ScriptedCall {
   }
 
   NodeSettings settings_;
-  TextCodec codec_{LineCharset::kCodePage437};
+  TextCodec codec_;
   NodeCore core_;
   Millis now_ = 100000;
   std::string heard_;

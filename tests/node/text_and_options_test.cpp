@@ -93,6 +93,7 @@ TEST(NodeOptions, TheWordsOfTheCommandLine) {
   EXPECT_TRUE(d.sevenBit);
   EXPECT_TRUE(d.settings.modem.noAnswerNextCall);
   EXPECT_EQ(d.listen->address, "0.0.0.0");
+  EXPECT_EQ(parseNodeOptions({"--listen", "[::1]:2323"}).listen->address, "::1");
 }
 
 TEST(NodeOptions, MalformedWordsAreRefused) {
