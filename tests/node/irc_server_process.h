@@ -142,6 +142,9 @@ class IrcServerProcess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    kill(pid_, SIGKILL);  // up but not listening: give it up
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
   ServerKind kind_;
