@@ -1,6 +1,7 @@
 #include "node/modem.h"
 
 #include <cctype>
+#include <utility>
 
 namespace yarnwick::node {
 namespace {
@@ -42,10 +43,9 @@ void Modem::receive(std::string_view bytes, Millis now, ModemSink& sink) {
       std::string run;
       while (at < bytes.size() && state_ == State::kOnline) {
         const char b = static_cast<char>(bytes[at++] & 0x7F);
-        receiveOnlineByte(b, now);
-        run += b;
+        receiveOnlineByte(b, now, run);
       }
-      sink.dataFromCaller(run);
+      if (!run.empty()) sink.dataFromCaller(run);
       continue;
     }
     ++at;
@@ -59,23 +59,30 @@ void Modem::receive(std::string_view bytes, Millis now, ModemSink& sink) {
   }
 }
 
-void Modem::receiveOnlineByte(char c, Millis now) {
+// A '+' that may begin or continue the escape is held back; the IRC line
+// never sees the escape itself.
+void Modem::receiveOnlineByte(char c, Millis now, std::string& run) {
   const bool quietBefore = now - lastOnlineByte_ >= kGuardTime;
-  if (c == '+' &&
-      ((plusCount_ == 0 && quietBefore) || (plusCount_ > 0 && plusCount_ < 3 && !quietBefore))) {
-    ++plusCount_;
-  } else {
-    plusCount_ = 0;
-  }
-  escapeAt_.reset();
-  if (plusCount_ == 3) escapeAt_ = now + kGuardTime;
   lastOnlineByte_ = now;
+  if (c == '+' &&
+      ((held_.empty() && quietBefore) || (!held_.empty() && held_.size() < 3 && !quietBefore))) {
+    held_ += c;
+    escapeAt_ = now + kGuardTime;
+    return;
+  }
+  run += std::exchange(held_, std::string());
+  run += c;
+  escapeAt_.reset();
 }
 
 void Modem::tick(Millis now, ModemSink& sink) {
   if (!escapeAt_ || now < *escapeAt_ || state_ != State::kOnline) return;
   escapeAt_.reset();
-  plusCount_ = 0;
+  if (held_.size() < 3) {  // too few: they were text after all
+    sink.dataFromCaller(std::exchange(held_, std::string()));
+    return;
+  }
+  held_.clear();
   state_ = State::kEscaped;
   result("OK", sink);
 }
@@ -181,7 +188,7 @@ void Modem::dial(ModemSink& sink) {
     return;
   }
   state_ = State::kOnline;
-  plusCount_ = 0;
+  held_.clear();
   lastOnlineByte_ = now_;  // the guard time runs from the CONNECT
   escapeAt_.reset();
   result("CONNECT " + std::to_string(sink.lineSpeed()), sink);
@@ -199,7 +206,7 @@ void Modem::lineDropped() {
   state_ = State::kCommand;
   echo_ = true;
   command_.clear();
-  plusCount_ = 0;
+  held_.clear();
   escapeAt_.reset();
 }
 

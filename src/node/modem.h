@@ -47,7 +47,7 @@ class Modem {
 
  private:
   void receiveCommandByte(char c, ModemSink& sink);
-  void receiveOnlineByte(char c, Millis now);
+  void receiveOnlineByte(char c, Millis now, std::string& run);
   void execute(const std::string& line, ModemSink& sink);
   // Runs the commands behind "AT"; false when a command gave the final result.
   bool runCommands(std::string_view commands, ModemSink& sink);
@@ -59,7 +59,7 @@ class Modem {
   bool echo_ = true;
   std::string command_;
   std::string lastCommand_;
-  int plusCount_ = 0;
+  std::string held_;  // escape characters not yet passed on
   Millis lastOnlineByte_ = 0;
   Millis now_ = 0;
   std::optional<Millis> escapeAt_;

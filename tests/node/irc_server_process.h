@@ -37,14 +37,17 @@ class IrcServerProcess {
     char dirTemplate[] = "/tmp/yarnwick-ircd-XXXXXX";
     dir_ = mkdtemp(dirTemplate);
     chmod(dir_.c_str(), 0755);
-    port_ = freeLoopbackPort();
-    const std::string config = dir_ + "/server.conf";
-    std::ofstream(config) << (kind == ServerKind::kNgircd ? ngircdConfig() : inspircdConfig());
     std::ofstream(dir_ + "/motd.txt") << "Welcome to the test server\n";
-    chmod(config.c_str(), 0644);
     chmod((dir_ + "/motd.txt").c_str(), 0644);
-    start(config);
-    awaitListening();
+    // Another test may take the free port first; then another one is tried.
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+      port_ = freeLoopbackPort();
+      const std::string config = dir_ + "/server.conf";
+      std::ofstream(config) << (kind == ServerKind::kNgircd ? ngircdConfig() : inspircdConfig());
+      chmod(config.c_str(), 0644);
+      start(config);
+      awaitListening();
+    }
   }
 
   ~IrcServerProcess() {
@@ -139,6 +142,9 @@ class IrcServerProcess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    kill(pid_, SIGKILL);  // up but not listening: give it up
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
   ServerKind kind_;

@@ -165,6 +165,23 @@ TEST(ModemDialogue, EscapeNeedsItsGuardTimeOnBothSides) {
   EXPECT_EQ(call.heard(), "");
   call.type("ATO\r");
   EXPECT_EQ(call.heard(), "ATO\r\r\nCONNECT 2400\r\n:bob PRIVMSG #pc :hi\r\n");
+  call.type("privmsg #pc back\r");
+  EXPECT_EQ(call.hostGot(), "PRIVMSG #pc :back\r\n") << "the escape is not part of the line";
+}
+
+TEST(ModemDialogue, PlusSignsThatFallShortOfAnEscapeAreText) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("++");
+  call.wait(1100);
+  call.type("x\r");
+  EXPECT_EQ(call.hostGot(), "++x\r\n");
+  call.wait(1500);
+  call.type("+");
+  call.type("+y\r");
+  EXPECT_EQ(call.hostGot(), "++y\r\n");
+  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline);
 }
 
 TEST(ModemDialogue, PlusSignsInsideTextDoNotEscape) {
