@@ -232,5 +232,18 @@ TEST_F(FaultInjection, EndingSignalsRestoreTheTerminalAndCloseTheLog) {
   }
 }
 
+TEST_F(FaultInjection, AnEndingSignalWhileDiallingEndsTheProgramAtOnce) {
+  client_.start(ircrcText());
+  ASSERT_TRUE(client_.line().waitForText("ATDT5551234\r")) << client_.line().received();
+  ASSERT_TRUE(screen().waitFor("Dialing 5551234")) << screen().capture();
+  ASSERT_GT(client_.pid(), 0);
+  // The modem never answers: without the signal the dial stage would wait
+  // its 45 seconds, far longer than the wait below.
+  ASSERT_EQ(::kill(client_.pid(), SIGTERM), 0);
+  expectEndedWithTerminalRestored(screen(), "client status 1");
+  EXPECT_EQ(screen().capture().find("Unusable connection"), std::string::npos)
+      << screen().capture();
+}
+
 }  // namespace
 }  // namespace yarnwick::e2e
