@@ -96,5 +96,29 @@ TEST(StartupFaults, LineFaultsDuringTheDialogueAreCarriedOn) {
   }
 }
 
+TEST(StartupFaults, AFirstLineThatLeavesTheCursorBelowTheScrollingAreaDoesNotStopStartUp) {
+  // Until the status line is first drawn the window reaches row 24. A
+  // nickname change records the cursor's row as where output continues; a
+  // long one ends on row 24, where the status line goes.
+  Scenario t;
+  t.s.rc.dialCommand = "ATDT";
+  t.s.rc.phoneNumber = "5551234";
+  t.console.selectPages(1, 1);
+  t.console.clearWindow();
+  t.receiveBytes("\r\nCONNECT 2400\r\nWhich Host? connect", 1.0);
+  t.receive(":bob NICK :" + std::string(2000, 'x'), 1.0);
+  t.receive(":irc.tolva.net 001 me :Welcome", 2.0);
+  EXPECT_EQ(t.run([&] { runConnectionScript(t.s); }), RunEnd::ScriptExhausted);
+  EXPECT_TRUE(t.s.mainLoopStarted);
+  EXPECT_EQ(t.rowText(24).substr(0, 13), " Yarnwick: me");
+  t.expectRow(25, "+");
+  EXPECT_EQ(t.console.windowBottom(), 23);
+  // The server's next line is shown inside the scrolling area.
+  bool welcomeShown = false;
+  for (int row = 1; row <= 23; ++row)
+    welcomeShown |= t.rowText(row) == ":irc.tolva.net 001 me :Welcome";
+  EXPECT_TRUE(welcomeShown) << t.diagnostics();
+}
+
 }  // namespace
 }  // namespace yarnwick::testing
