@@ -220,7 +220,8 @@ TEST_F(FaultInjection, EndingSignalsRestoreTheTerminalAndCloseTheLog) {
     ASSERT_GT(client.pid(), 0);
 
     ASSERT_EQ(::kill(client.pid(), signalNumber), 0);
-    expectEndedWithTerminalRestored(client.screen(), "");
+    // Ended by the program itself, which closes its files, not by the signal.
+    expectEndedWithTerminalRestored(client.screen(), "client status 1");
 
     const std::vector<std::string> records = splitRecords(client.file("IRC.LOG"));
     ASSERT_EQ(records.size(), 4u) << client.file("IRC.LOG");
