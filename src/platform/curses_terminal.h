@@ -41,6 +41,10 @@ class CursesTerminal : public Keyboard {
   void flush();
   // Flushes when the last flush is more than kFlushIntervalMs old.
   void flushIfDue();
+  // Acts on a recorded SIGWINCH, SIGTERM or SIGHUP: the key reads do it
+  // anyway; whoever waits on something else (the serial line while
+  // dialling) calls it so that an ending signal is not held back.
+  void serviceSignals();
   // Leaves full screen for a shell command, and comes back redrawing all.
   void suspend();
   void resume();
@@ -68,7 +72,6 @@ class CursesTerminal : public Keyboard {
 
  private:
   static std::int64_t nowMs();
-  void serviceSignals();
   void readInput();
   void inputGone();
   void handleResize();

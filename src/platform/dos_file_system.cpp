@@ -21,6 +21,9 @@ constexpr int kBadFileName = 64;
 constexpr int kTooManyFiles = 67;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathNotFound = 76;
+// The longest text the program holds. What a line has beyond it is passed
+// over, so that a file without line ends cannot fill the memory.
+constexpr std::size_t kLongestLine = 32767;
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
@@ -210,10 +213,15 @@ std::string DosFileSystem::readLine(FileHandle file) {
     return "";
   }
   std::string line;
+  bool cut = false;  // then the line end's CR, if any, went with the rest
   for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
-    line += static_cast<char>(c);
+    if (line.size() < kLongestLine) {
+      line += static_cast<char>(c);
+    } else {
+      cut = true;
+    }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 

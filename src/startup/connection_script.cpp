@@ -104,15 +104,29 @@ void registerWithServer(SessionState& s) {
   serial.sendLine("nick " + s.nickname);
 }
 
-// What the terminal server sent after "connect" still waits and is read as
-// the first server line.
-void readFirstServerLine(SessionState& s) {
+// The main loop has not run yet, so a fault that would restart it has
+// nothing to restart: the step it struck is abandoned and start-up goes on.
+template <typename Step>
+void abandonOnRestart(Step step) {
   try {
-    if (std::optional<std::string> line = readServerLine(s)) handleServerLine(s, *line);
+    step();
   } catch (const RestartMainLoop&) {
-    // The main loop has not run yet, so there is nothing to restart: the
-    // line is dropped and start-up goes on.
   }
+}
+
+// What the terminal server sent after "connect" still waits and is read as
+// the first server line; a failing step of it drops the line.
+void readFirstServerLine(SessionState& s) {
+  if (std::optional<std::string> line = readServerLine(s)) handleServerLine(s, *line);
+}
+
+// The dialling messages go and the session page gets its status line. A
+// first server line can have left the place where output continues on
+// row 24, outside the scrolling area; the cursor then stays where the
+// redraw's last window put it.
+void drawSessionPage(SessionState& s) {
+  s.platform.console.clearWindow();
+  redrawStatusLine(s);
 }
 
 }  // namespace
@@ -123,9 +137,8 @@ void runConnectionScript(SessionState& s) {
   bool connected = false;
   while (!connected) connected = requestTelnet(s);
   registerWithServer(s);
-  readFirstServerLine(s);
-  s.platform.console.clearWindow();
-  redrawStatusLine(s);
+  abandonOnRestart([&] { readFirstServerLine(s); });
+  abandonOnRestart([&] { drawSessionPage(s); });
   runMainLoop(s);
 }
 

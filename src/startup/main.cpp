@@ -34,10 +34,15 @@ int main(int argc, char** argv) {
   TextConsole console(relay, terminal);
   terminal.attach(console);
   SerialPort serial(relay, environmentValue);
-  serial.setBeforeWait([&] { terminal.flushIfDue(); });
+  serial.setBeforeWait([&] {
+    terminal.serviceSignals();
+    terminal.flushIfDue();
+  });
   PosixSystemHooks hooks{
       [&] { terminal.flush(); },
-      [&] { return std::vector<int>{terminal.inputDescriptor(), serial.wakeDescriptor()}; },
+      [&] {
+        return std::vector<int>{terminal.inputDescriptor(), serial.wakeDescriptor()};
+      },
       [&] { terminal.suspend(); },
       [&] { terminal.resume(); },
   };
