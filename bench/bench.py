@@ -27,7 +27,6 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLIENT = os.path.join(ROOT, "build", "yarnwick")
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def ircrc(host_line=" irc"):
@@ -37,9 +36,15 @@ def ircrc(host_line=" irc"):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU time of every thread of the process, from the scheduler's nanosecond counters."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total / 1e9
 
 
 def peak_rss_kib(pid):
@@ -160,7 +165,7 @@ def bench_flood(lines):
         data = flood_lines(lines, modern=False) + b"PING :done\r\n"
         start_cpu, start = cpu_seconds(pid), time.monotonic()
         write_all(far.master, data)
-        assert far.wait_for(b"PONG irc\r", 600), "no PONG after the flood"
+        assert far.wait_for(b"PONG  irc\r", 600), "no PONG after the flood"
         return measure(pid, start_cpu, start, lines)
     finally:
         term.close()
@@ -224,7 +229,7 @@ def bench_idle(seconds=10):
     term = Tmux(CLIENT, work, {"YARNWICK_NODE_OPTIONS": f"--host irc=127.0.0.1:{port}", "IRCNICK": "joe",
                                "TERM": "xterm-256color"})
     try:
-        assert term.wait_for(" 001 joe"), term.capture()
+        assert term.wait_for(" 376 joe"), term.capture()
         time.sleep(1)
         pid = term.pid()
         start = cpu_seconds(pid)

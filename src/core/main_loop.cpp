@@ -12,10 +12,10 @@
 namespace yarnwick {
 namespace {
 
-// Longest sleep of an idle pass. The sleep ends early when a key or a
-// received byte arrives; the bound keeps a key that the terminal is still
-// decoding (a lone Esc) from being held back noticeably.
-constexpr double kIdleSleep = 0.1;
+// Longest sleep of an idle pass. The sleep ends as soon as a key (a lone Esc
+// included, once its delay is over) or a received byte waits, so the bound
+// only limits how long a wake-up that went missing could hold the program.
+constexpr double kIdleSleep = 5.0;
 
 // Where output continues in the scrolling area.
 void saveCursorRow(SessionState& s) {

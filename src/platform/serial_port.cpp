@@ -50,7 +50,11 @@ bool SerialPort::reachFarEnd(int port, int speed) {
     line_ = openSerialDevice(destination, speed);
   }
   if (line_.fd < 0) return false;
-  receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize);
+  // A program at the far end of a socket can wait while the buffer is full;
+  // only a line with hardware behind it (a device or a pty) loses bytes.
+  const auto whenFull =
+      line_.isSocket ? SerialReceiver::WhenFull::HoldBack : SerialReceiver::WhenFull::Drop;
+  receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize, whenFull);
   return receiver_->ready();
 }
 

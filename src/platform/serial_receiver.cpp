@@ -41,11 +41,13 @@ void drain(int eventFd) {
 
 }  // namespace
 
-SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity)
+SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull)
     : lineFd_(lineFd),
       stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      ring_(capacity) {
+      ring_(capacity),
+      whenFull_(whenFull),
+      roomFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (ready()) reader_ = std::thread([this] { readLoop(); });
 }
 
@@ -56,6 +58,23 @@ SerialReceiver::~SerialReceiver() {
   }
   if (stopFd_ >= 0) ::close(stopFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (roomFd_ >= 0) ::close(roomFd_);
+}
+
+std::size_t SerialReceiver::roomToRead(bool& stopped) {
+  stopped = false;
+  {
+    std::lock_guard lock(mutex_);
+    const std::size_t room = ring_.room();
+    if (room > 0) return std::min(room, kBlockSize);
+    waitingForRoom_ = true;
+  }
+  std::array<pollfd, 2> watched{pollfd{roomFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+  while (::poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {
+  }
+  stopped = watched[1].revents != 0;
+  drain(roomFd_);
+  return 0;
 }
 
 void SerialReceiver::readLoop() {
@@ -66,6 +85,13 @@ void SerialReceiver::readLoop() {
   ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::array<char, kBlockSize> block{};
   for (;;) {
+    std::size_t wanted = block.size();
+    if (whenFull_ == WhenFull::HoldBack) {
+      bool stopped = false;
+      wanted = roomToRead(stopped);
+      if (stopped) return;
+      if (wanted == 0) continue;
+    }
     std::array<pollfd, 2> watched{pollfd{lineFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno != EINTR && reportLineFault()) return;
@@ -76,7 +102,7 @@ void SerialReceiver::readLoop() {
     if ((events & POLLNVAL) != 0) return endOfLink();
     if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
 
-    const ssize_t got = ::read(lineFd_, block.data(), block.size());
+    const ssize_t got = ::read(lineFd_, block.data(), wanted);
     if (got > 0) {
       deliver(std::string_view(block.data(), static_cast<std::size_t>(got)));
     } else if (got == 0 || farEndGone(errno) || (errno == EIO && (events & POLLHUP) != 0)) {
@@ -172,6 +198,10 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
       taken.bytes += ring_.take(wanted);
       offerCarrierLoss();
       updateWake();
+      if (waitingForRoom_ && ring_.room() > 0) {
+        waitingForRoom_ = false;
+        signal(roomFd_);
+      }
     } else {
       arrived_.wait(lock);
     }

@@ -21,7 +21,11 @@ class SerialReceiver {
  public:
   // Reading of lineFd starts at once; the descriptor stays the caller's and
   // must outlive the receiver.
-  SerialReceiver(int lineFd, std::size_t capacity);
+  // When full, a receiver that holds back stops reading the line, so the far
+  // end waits instead of losing bytes; otherwise a byte that finds the
+  // buffer full is dropped, as on a serial port.
+  enum class WhenFull { Drop, HoldBack };
+  SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull = WhenFull::Drop);
   ~SerialReceiver();  // stops reading and waits for the thread
   SerialReceiver(const SerialReceiver&) = delete;
   SerialReceiver& operator=(const SerialReceiver&) = delete;
@@ -39,7 +43,7 @@ class SerialReceiver {
   bool awaitByte(double seconds);
   // False when the receiver could not be set up (no descriptors left); it
   // then receives nothing.
-  bool ready() const { return stopFd_ >= 0 && wakeFd_ >= 0; }
+  bool ready() const { return stopFd_ >= 0 && wakeFd_ >= 0 && roomFd_ >= 0; }
   // Readable while bytes wait.
   int wakeDescriptor() const { return wakeFd_; }
   // The far end has gone and everything it sent has been taken in.
@@ -48,6 +52,8 @@ class SerialReceiver {
  private:
   void readLoop();
   bool reportLineFault();
+  // Holding back: how much may be read now; 0 after a wait for room or stop.
+  std::size_t roomToRead(bool& stopped);
   void deliver(std::string_view data);
   void endOfLink();
   void offerCarrierLoss();
@@ -65,6 +71,9 @@ class SerialReceiver {
   bool lineFault_ = false;
   bool carrierLossPending_ = false;
   bool ended_ = false;
+  const WhenFull whenFull_;
+  int roomFd_ = -1;              // raised when a held-back reader may read again
+  bool waitingForRoom_ = false;
   std::thread reader_;
 };
 

@@ -367,26 +367,42 @@ class TcpPeer : public ::testing::Test {
   int peer_ = -1;
 };
 
-TEST_F(TcpPeer, BytesThatFindTheBufferFullAreDroppedAndTheNextReadRaises69) {
-  std::string flood(SerialLine::kReceiveBufferSize + 100, '\0');
+std::string floodOf(std::size_t size) {
+  std::string flood(size, '\0');
   for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 % 256);
-  writeTo(peer_, flood);
-  ::close(peer_);
+  return flood;
+}
+
+std::string withoutTopBits(std::string bytes) {
+  for (char& c : bytes) c = static_cast<char>(c & 0x7F);
+  return bytes;
+}
+
+// A program at the far end of a socket waits while the buffer is full, so
+// a burst larger than the buffer arrives whole.
+TEST_F(TcpPeer, ABurstLargerThanTheBufferWaitsForRoomAndLosesNothing) {
+  const std::string flood = floodOf(3 * SerialLine::kReceiveBufferSize + 100);
+  std::thread writer([&] {
+    writeTo(peer_, flood);
+    ::close(peer_);
+  });
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == SerialLine::kReceiveBufferSize; }));
+  std::string received;
+  while (received.size() < flood.size()) {
+    const int waiting = port_->bytesWaiting();
+    if (waiting > 0) {
+      received += port_->read(std::min<int>(waiting, static_cast<int>(flood.size() - received.size())));
+    } else {
+      port_->awaitByte(1.0);
+    }
+    ASSERT_TRUE(faults_.take().empty());
+    ASSERT_LE(static_cast<int>(received.size()), static_cast<int>(flood.size()));
+  }
+  writer.join();
   peer_ = -1;
-  ASSERT_TRUE(eventually([&] { return port_->linkEnded(); }));
-  EXPECT_EQ(port_->bytesWaiting(), SerialLine::kReceiveBufferSize);
-
-  EXPECT_EQ(port_->read(1), "");
-  EXPECT_EQ(faults_.take(), std::vector<int>{69});
-
-  std::string kept = flood.substr(0, SerialLine::kReceiveBufferSize);
-  for (char& c : kept) c = static_cast<char>(c & 0x7F);
-  EXPECT_TRUE(port_->read(SerialLine::kReceiveBufferSize) == kept);
-  // The loss of the carrier is not among the dropped bytes.
-  ASSERT_EQ(port_->bytesWaiting(), static_cast<int>(kNoCarrier.size()));
+  EXPECT_TRUE(received == withoutTopBits(flood));
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == static_cast<int>(kNoCarrier.size()); }));
   EXPECT_EQ(port_->read(static_cast<int>(kNoCarrier.size())), kNoCarrier);
-  EXPECT_EQ(port_->bytesWaiting(), 0);
-  EXPECT_TRUE(faults_.take().empty());
 }
 
 TEST_F(TcpPeer, ClosingSendsWhatWaitsAndThenHangsUp) {

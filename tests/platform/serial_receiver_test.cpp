@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +69,46 @@ TEST_F(LinePair, AReadLargerThanTheBufferIsServedAsItFills) {
   farEnd.join();
   EXPECT_EQ(taken.fault, 0);
   EXPECT_EQ(taken.bytes, "abcdefghijkl");
+}
+
+// As on a serial port, what a full buffer cannot take is lost and the next
+// read reports the loss.
+TEST_F(LinePair, DroppingBytesThatFindTheBufferFullRaises69AtTheNextRead) {
+  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::Drop);
+  farSends("abcdefgh");
+  ASSERT_TRUE(waitForCount(receiver, 8));
+  farSends("ijkl");
+  // The dropped bytes leave no trace but the fault; wait until the line
+  // holds nothing unread.
+  int unread = 1;
+  for (int i = 0; i < 400 && unread > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::ioctl(nearEnd(), FIONREAD, &unread), 0);
+  }
+  ASSERT_EQ(unread, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the block read is delivered
+  const SerialReceiver::Taken first = receiver.take(1);
+  EXPECT_EQ(first.fault, 69);
+  EXPECT_EQ(first.bytes, "");
+  const SerialReceiver::Taken rest = receiver.take(8);
+  EXPECT_EQ(rest.fault, 0);
+  EXPECT_EQ(rest.bytes, "abcdefgh");
+}
+
+// A receiver that holds back leaves what does not fit with the far end, so
+// nothing is lost however much arrives at once.
+TEST_F(LinePair, HoldingBackKeepsEveryByteOfABurstLargerThanTheBuffer) {
+  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::HoldBack);
+  const std::string burst = "abcdefghijklmnopqrstuvwxyz0123456789";
+  farSends(burst);
+  ASSERT_TRUE(waitForCount(receiver, 8));
+  std::string received;
+  while (received.size() < burst.size()) {
+    const SerialReceiver::Taken taken = receiver.take(4);
+    ASSERT_EQ(taken.fault, 0);
+    received += taken.bytes;
+  }
+  EXPECT_EQ(received, burst);
 }
 
 TEST(SerialReceiver, AFailedReadOfTheLineIsReportedAtTheNextReadAndReadingGoesOn) {
