@@ -87,14 +87,28 @@ class Tmux:
 
 
 class SerialFarEnd:
-    """The master side of a pty that the client opens as its serial port; answers as the modem and the
-    terminal server would."""
+    """The far end of the client's serial line; answers as the modem and the terminal server would.
+    On a pty (the default) the client opens the slave; on TCP it connects to a listening port."""
 
-    def __init__(self):
-        self.master, slave = os.openpty()
-        self.path = os.ttyname(slave)
-        self.slave = slave  # kept open so the pty stays while the client opens it
+    def __init__(self, tcp=False):
         self.received = b""
+        self.listener = None
+        if tcp:
+            self.listener = socket.socket()
+            self.listener.bind(("127.0.0.1", 0))
+            self.listener.listen(1)
+            self.path = "tcp:127.0.0.1:%d" % self.listener.getsockname()[1]
+            self.master = None
+        else:
+            self.master, slave = os.openpty()
+            self.path = os.ttyname(slave)
+            self.slave = slave  # kept open so the pty stays while the client opens it
+
+    def accept(self):
+        if self.listener is not None and self.master is None:
+            self.listener.settimeout(20)
+            self.connection, _ = self.listener.accept()
+            self.master = self.connection.fileno()
 
     def wait_for(self, text, seconds=20):
         deadline = time.monotonic() + seconds
@@ -108,6 +122,7 @@ class SerialFarEnd:
         return True
 
     def connect(self):
+        self.accept()
         assert self.wait_for(b"ATDT5551234\r"), self.received
         os.write(self.master, b"\r\nCONNECT 2400\r\nWhich Host? ")
         assert self.wait_for(b"telnet irc 6667\r"), self.received
@@ -151,7 +166,10 @@ def measure(pid, start_cpu, start_time, lines):
 
 
 def bench_flood(lines):
-    far = SerialFarEnd()
+    # Over a pty the line stands for a serial cable, and a flood faster than the client drains its
+    # 32 KB receive buffer loses bytes by design; a TCP line holds the sender back instead, so the
+    # flood goes over TCP, as irssi's does.
+    far = SerialFarEnd(tcp=True)
     work = tempfile.mkdtemp()
     with open(os.path.join(work, "ircrc"), "w", newline="") as f:
         f.write(ircrc())

@@ -14,6 +14,7 @@ class ByteRing {
 
   std::size_t size() const { return size_; }
   std::size_t room() const { return bytes_.size() - size_; }
+  std::size_t capacity() const { return bytes_.size(); }
 
   // Stores as many leading bytes as there is room for; returns how many.
   std::size_t put(std::string_view data);

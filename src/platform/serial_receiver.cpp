@@ -198,7 +198,9 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
       taken.bytes += ring_.take(wanted);
       offerCarrierLoss();
       updateWake();
-      if (waitingForRoom_ && ring_.room() > 0) {
+      // A held-back reader is woken once a block fits, not for every byte
+      // taken, so that a flood moves in blocks.
+      if (waitingForRoom_ && ring_.room() >= std::min(kBlockSize, ring_.capacity() / 2)) {
         waitingForRoom_ = false;
         signal(roomFd_);
       }
