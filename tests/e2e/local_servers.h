@@ -10,17 +10,30 @@ int freeLoopbackPort();
 std::string makeTemporaryDirectory();
 void writeTextFile(const std::string& path, const std::string& contents);
 
-// ngircd in the foreground on 127.0.0.1 with a generated configuration.
-class Ngircd {
+enum class ServerKind { kNgircd, kInspircd };
+
+std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
+
+// A real IRC server in the foreground on 127.0.0.1 with a generated
+// configuration and no channels of its own; stopped by stop() or with it.
+class IrcServer {
  public:
-  explicit Ngircd(int pingTimeoutSeconds = 120);
-  ~Ngircd();
-  Ngircd(const Ngircd&) = delete;
-  Ngircd& operator=(const Ngircd&) = delete;
+  static constexpr const char* kName = "irc.yarnwick.local";
+  static constexpr const char* kDescription = "Yarnwick local server";
+
+  explicit IrcServer(ServerKind kind, int pingSeconds = 120);
+  ~IrcServer();
+  IrcServer(const IrcServer&) = delete;
+  IrcServer& operator=(const IrcServer&) = delete;
   int port() const { return port_; }
-  static bool available();
+  ServerKind kind() const { return kind_; }
+  void stop();  // ends the server: every connection to it closes
+  std::string log() const;
+  static bool available(ServerKind kind);
 
  private:
+  void writeConfiguration(const std::string& path, int pingSeconds) const;
+  ServerKind kind_;
   std::string directory_;
   int port_ = 0;
   int pid_ = -1;
