@@ -25,8 +25,8 @@ TEST_P(Channels, ThreeChannelsAreHeldAndSwitchedAndAFourthIsLeftAgain) {
   const struct {
     const char* key;
     const char* channel;
-  } walk[] = {{"PageUp", "#a"}, {"PageUp", "#b"}, {"PageUp", "#c"}, {"PageUp", "#a"},
-              {"PageDown", "#c"}, {"PageDown", "#b"}};
+  } walk[] = {{"PageUp", "#a"}, {"PageUp", "#b"},   {"PageUp", "#c"},
+              {"PageUp", "#a"}, {"PageDown", "#c"}, {"PageDown", "#b"}};
   for (const auto& step : walk) {
     screen().pressKey(step.key);
     EXPECT_TRUE(sees(std::string("Chn: ") + step.channel + " ")) << step.key;

@@ -13,9 +13,9 @@ std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info
 void ChatSession::SetUp() {
   if (!IrcServer::available(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
   server_ = std::make_unique<IrcServer>(GetParam(), pingSeconds());
-  run_ = startClient(ircrcText(),
-                     {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server_->port())},
-                      {"IRCNICK", "joe"}});
+  run_ = startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS",
+                                    "--host irc=127.0.0.1:" + std::to_string(server_->port())},
+                                   {"IRCNICK", "joe"}});
   // Registration is complete when the message of the day has ended.
   ASSERT_TRUE(screen().waitFor(" 376 joe :", 15)) << screen().capture() << server_->log();
 }
@@ -47,9 +47,9 @@ void ChatSession::type(const std::string& line) {
     if (screen().row(25) == text) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return ::testing::AssertionFailure() << "row 25 is \"" << screen().row(25) << "\", not \"" << text
-                                       << "\":\n"
-                                       << screen().capture();
+  return ::testing::AssertionFailure()
+         << "row 25 is \"" << screen().row(25) << "\", not \"" << text << "\":\n"
+         << screen().capture();
 }
 
 ::testing::AssertionResult ChatSession::joins(const std::string& channel) {

@@ -20,7 +20,8 @@ struct ClientRun {
 
 // Starts build/yarnwick with the arguments in a fresh directory holding
 // the given ircrc (none when empty) and the environment.
-ClientRun startClient(const std::string& ircrc, const std::map<std::string, std::string>& environment,
+ClientRun startClient(const std::string& ircrc,
+                      const std::map<std::string, std::string>& environment,
                       const std::string& arguments = "");
 
 std::string clientBinary();

@@ -40,7 +40,8 @@ TEST_P(Commands, AwayShowsTheFlagAndTheOthersSeeTheText) {
 TEST_P(Commands, TopicIsSetAndShown) {
   ASSERT_TRUE(joins("#pc"));
   ASSERT_TRUE(bob().join("#pc"));
-  ASSERT_TRUE(typeAndSee("/topic #pc chat here  today", "*** Topic changed to chat here  today by joe"));
+  ASSERT_TRUE(
+      typeAndSee("/topic #pc chat here  today", "*** Topic changed to chat here  today by joe"));
   EXPECT_TRUE(bob().waitFor("#pc", "chat here  today")) << bob().heard("#pc");
   EXPECT_TRUE(typeAndSee("/topic #pc", "*** Channel #pc /TOPIC is chat here  today"));
 }
@@ -54,12 +55,15 @@ TEST_P(Commands, WhoWhoisListAndNamesComeInTheirColumns) {
   ASSERT_TRUE(typeAndSee("/who #pc", "*** End of /WHO List"));
   // Nickname in 11 columns, full name in 23, status in 8, then user@host.
   const std::string bobRow = rowStartingWith("bob        ");
-  EXPECT_EQ(bobRow.substr(0, 42), "bob        Bob Jones              Here    ") << screen().capture();
+  EXPECT_EQ(bobRow.substr(0, 42), "bob        Bob Jones              Here    ")
+      << screen().capture();
   EXPECT_TRUE(bobRow.ends_with("bob@127.0.0.1")) << bobRow;
   const std::string joeRow = rowStartingWith("joe        ");
-  EXPECT_EQ(joeRow.substr(0, 42), "joe        Joe Smith              Here@   ") << screen().capture();
+  EXPECT_EQ(joeRow.substr(0, 42), "joe        Joe Smith              Here@   ")
+      << screen().capture();
 
-  ASSERT_TRUE(typeAndSee("/whois bob", "*** Using Server irc.yarnwick.local (Yarnwick local server)"));
+  ASSERT_TRUE(
+      typeAndSee("/whois bob", "*** Using Server irc.yarnwick.local (Yarnwick local server)"));
   const std::string is = rowStartingWith("*** bob is Bob Jones (");
   EXPECT_TRUE(is.ends_with("bob@127.0.0.1) on Channel *")) << screen().capture();
   EXPECT_NE(rowStartingWith("*** Last command received at bob "), "") << screen().capture();

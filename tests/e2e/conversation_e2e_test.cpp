@@ -19,7 +19,8 @@ TEST_P(Conversation, RegistrationShowsTheStatusLineAndTellsTheServerWhoWeAre) {
   EXPECT_TRUE(inputRowIs("+"));
   bob().command("/WHOIS joe");
   EXPECT_TRUE(bob().waitFor("", "Joe Smith")) << bob().heard("");
-  EXPECT_NE(bob().heard("").find("joe 127.0.0.1 * Joe Smith"), std::string::npos) << bob().heard("");
+  EXPECT_NE(bob().heard("").find("joe 127.0.0.1 * Joe Smith"), std::string::npos)
+      << bob().heard("");
 }
 
 TEST_P(Conversation, JoiningShowsTheNamesAndPutsTheChannelOnTheStatusLine) {

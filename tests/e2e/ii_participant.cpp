@@ -26,7 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kServerHost = "127.0.0.1";
 
-void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
+void pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
 
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,8 +51,9 @@ int openWhenReady(const std::string& path, double seconds) {
 
 IiParticipant::IiParticipant(int port, const std::string& nickname, const std::string& fullName)
     : nickname_(nickname), root_(makeTemporaryDirectory()) {
-  std::vector<std::string> arguments{"/usr/bin/ii", "-s", kServerHost, "-p", std::to_string(port),
-                                     "-n", nickname, "-f", fullName, "-i", root_};
+  std::vector<std::string> arguments{
+      "/usr/bin/ii", "-s",     kServerHost, "-p", std::to_string(port), "-n", nickname,
+      "-f",          fullName, "-i",        root_};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -96,7 +99,9 @@ void IiParticipant::writeLine(const std::string& where, const std::string& line)
   }
 }
 
-void IiParticipant::command(const std::string& line) { writeLine("", line); }
+void IiParticipant::command(const std::string& line) {
+  writeLine("", line);
+}
 
 void IiParticipant::say(const std::string& where, const std::string& line) {
   writeLine(where, line);

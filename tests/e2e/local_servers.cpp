@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -29,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadlineAfter(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(seconds));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 int millisecondsLeft(Clock::time_point deadline) {
@@ -120,7 +120,9 @@ std::vector<std::string> serverArguments(ServerKind kind, const std::string& con
 
 }  // namespace
 
-bool IrcServer::available(ServerKind kind) { return ::access(serverProgram(kind).c_str(), X_OK) == 0; }
+bool IrcServer::available(ServerKind kind) {
+  return ::access(serverProgram(kind).c_str(), X_OK) == 0;
+}
 
 void IrcServer::writeConfiguration(const std::string& path, int pingSeconds) const {
   const std::string scripts = std::string(YARNWICK_SOURCE_DIR) + "/scripts/";
@@ -159,13 +161,17 @@ IrcServer::IrcServer(ServerKind kind, int pingSeconds)
   }
   if (pid_ <= 0 || !canConnect(port_)) {
     const std::string why = this->log();
-    stop();
+    reap();
     runCommand("rm -rf " + shellQuote(directory_));
     throw std::runtime_error(serverKindName(kind) + " did not start: " + why);
   }
 }
 
 void IrcServer::stop() {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+void IrcServer::reap() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
@@ -184,7 +190,7 @@ std::string IrcServer::log() const {
 }
 
 IrcServer::~IrcServer() {
-  stop();
+  reap();
   runCommand("rm -rf " + shellQuote(directory_));
 }
 

@@ -27,12 +27,13 @@ class IrcServer {
   IrcServer& operator=(const IrcServer&) = delete;
   int port() const { return port_; }
   ServerKind kind() const { return kind_; }
-  void stop();  // ends the server: every connection to it closes
+  void stop();  // asks the server to end at once: every connection to it closes
   std::string log() const;
   static bool available(ServerKind kind);
 
  private:
   void writeConfiguration(const std::string& path, int pingSeconds) const;
+  void reap();  // ends the server and waits for it
   ServerKind kind_;
   std::string directory_;
   int port_ = 0;
