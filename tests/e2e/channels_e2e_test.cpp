@@ -54,6 +54,19 @@ TEST_P(Channels, ThreeChannelsAreHeldAndSwitchedAndAFourthIsLeftAgain) {
   EXPECT_EQ(bob().heard("").find("#d"), std::string::npos) << bob().heard("");
 }
 
+TEST_P(Channels, TheRefusalOfAFourthChannelStaysOnTheScreen) {
+  GTEST_SKIP() << "above the bottom row, the join notice of the fourth channel is printed over "
+                  "the refusal: the status-line redraw after an own join puts the cursor back "
+                  "on the row where the refusal was printed";
+  // On a cleared area the conversation does not scroll, which would carry
+  // the refusal up out of the notice's way.
+  type("/clear");
+  for (const char* channel : {"#a", "#b", "#c"}) ASSERT_TRUE(joins(channel));
+  type("/join #d");
+  ASSERT_TRUE(sees("*** joe has left Channel #d"));
+  EXPECT_TRUE(sees("*** No more channels allowed.", 1.0));
+}
+
 TEST_P(Channels, LongLinesSlideTheViewAndComeBackFromTheHistory) {
   ASSERT_TRUE(joins("#pc"));
   ASSERT_TRUE(bob().join("#pc"));

@@ -2,6 +2,7 @@
 // Real programs the end-to-end tests talk to: an IRC server on a free
 // loopback port, a pseudo-terminal standing in for a serial cable, and a
 // plain IRC client on a socket. Everything is stopped by its destructor.
+#include <ostream>
 #include <string>
 
 namespace yarnwick::e2e {
@@ -13,6 +14,7 @@ void writeTextFile(const std::string& path, const std::string& contents);
 enum class ServerKind { kNgircd, kInspircd };
 
 std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
+inline void PrintTo(ServerKind kind, std::ostream* out) { *out << serverKindName(kind); }
 
 // A real IRC server in the foreground on 127.0.0.1 with a generated
 // configuration and no channels of its own; stopped by stop() or with it.
