@@ -125,6 +125,36 @@ TEST_P(Commands, KickRemovesTheOtherAndBeingKickedFreesTheChannel) {
   EXPECT_NE(statusLine().find("Chn:                  \u2502"), std::string::npos) << statusLine();
 }
 
+TEST_P(Commands, IgnoreHidesTheOtherAndFollowsANicknameChange) {
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  ASSERT_TRUE(sees("*** bob has joined Channel #pc"));
+  type("/ignore bob");
+  bob().say("#pc", "hidden words");
+  bob().command("/n robert");  // shown; ignoring follows the new name
+  ASSERT_TRUE(sees("*** bob has changed nickname to robert"));
+  bob().say("#pc", "still hidden");
+  bob().command("/j joe hidden too");
+  // Notices are never filtered: once this one shows, the hidden lines,
+  // sent before it, have had their turn.
+  bob().command("/NOTICE joe :notice after them");
+  ASSERT_TRUE(sees("robert notice after them"));
+  type("/ignore");
+  bob().say("#pc", "heard again");
+  ASSERT_TRUE(sees("<#pc:robert> heard again"));
+  EXPECT_EQ(screen().capture().find("hidden"), std::string::npos) << screen().capture();
+}
+
+TEST_P(Commands, AStarStandsForTheCurrentChannelInWhoAndNames) {
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  ASSERT_TRUE(sees("*** bob has joined Channel #pc"));
+  ASSERT_TRUE(typeAndSee("/names *", "*** End of /NAMES List"));
+  EXPECT_EQ(screen().row(1).substr(0, 19), "#pc               :") << screen().capture();
+  ASSERT_TRUE(typeAndSee("/who *", "*** End of /WHO List"));
+  EXPECT_NE(rowStartingWith("bob        Bob Jones "), "") << screen().capture();
+}
+
 YARNWICK_ON_EACH_SERVER(Commands);
 
 }  // namespace

@@ -14,7 +14,9 @@ void writeTextFile(const std::string& path, const std::string& contents);
 enum class ServerKind { kNgircd, kInspircd };
 
 std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
-inline void PrintTo(ServerKind kind, std::ostream* out) { *out << serverKindName(kind); }
+inline void PrintTo(ServerKind kind, std::ostream* out) {
+  *out << serverKindName(kind);
+}
 
 // A real IRC server in the foreground on 127.0.0.1 with a generated
 // configuration and no channels of its own; stopped by stop() or with it.
