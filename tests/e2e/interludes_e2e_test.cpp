@@ -3,6 +3,7 @@
 // was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,6 +126,22 @@ TEST_P(Interludes, QAtThePromptLeavesHelpAtOnceAndAMissingTopicIsReported) {
   EXPECT_TRUE(sees("Yarnwick help topics"));
   screen().typeText("Q");
   EXPECT_TRUE(inputRowIs("+"));
+
+  // Alt-H drops the line being typed and opens the same page.
+  screen().typeText("never sent");
+  ASSERT_TRUE(inputRowIs("never sent+"));
+  screen().pressKey("M-h");
+  EXPECT_TRUE(sees("--More--"));
+  screen().typeText("q");
+  // The next key starts a new, empty line.
+  screen().typeText("x");
+  EXPECT_TRUE(inputRowIs("x+"));
+  screen().pressKey("Enter");
+  ASSERT_TRUE(sees("*** Cannot send text to channel 0."));
+  // Only the x went out: the dropped line would have drawn the notice too.
+  const std::vector<std::string> rows = conversation();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "*** Cannot send text to channel 0."), 1)
+      << screen().capture();
 }
 
 TEST_P(Interludes, ExecShowsTheCommandsOutputAndThePrompt) {
