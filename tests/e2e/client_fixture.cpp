@@ -35,6 +35,12 @@ ClientRun startClient(const std::string& ircrc,
   return run;
 }
 
+ClientRun::~ClientRun() {
+  if (!terminal) return;  // moved from, or never started
+  terminal.reset();
+  runCommand("rm -rf " + shellQuote(directory));
+}
+
 std::string ClientRun::log() const {
   std::ifstream in(directory + "/IRC.LOG", std::ios::binary);
   std::ostringstream text;

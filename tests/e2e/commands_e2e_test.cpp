@@ -43,7 +43,12 @@ TEST_P(Commands, TopicIsSetAndShown) {
   ASSERT_TRUE(
       typeAndSee("/topic #pc chat here  today", "*** Topic changed to chat here  today by joe"));
   EXPECT_TRUE(bob().waitFor("#pc", "chat here  today")) << bob().heard("#pc");
-  EXPECT_TRUE(typeAndSee("/topic #pc", "*** Channel #pc /TOPIC is chat here  today"));
+  ASSERT_TRUE(typeAndSee("/topic #pc", "*** Channel #pc /TOPIC is chat here  today"));
+  // The topic reply holds back the end of the next names list.
+  ASSERT_TRUE(typeAndSee("/names #pc", "#pc               :"));
+  ASSERT_TRUE(typeAndSee("/who #pc", "*** End of /WHO List"));
+  EXPECT_EQ(screen().capture().find("*** End of /NAMES List"), std::string::npos)
+      << screen().capture();
 }
 
 TEST_P(Commands, WhoWhoisListAndNamesComeInTheirColumns) {
