@@ -1,5 +1,7 @@
 #include "e2e/chat_session.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -12,6 +14,7 @@ std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info
 
 void ChatSession::SetUp() {
   if (!IrcServer::available(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
+  if (::access("/usr/bin/ii", X_OK) != 0) GTEST_SKIP() << "ii missing";
   server_ = std::make_unique<IrcServer>(GetParam(), pingSeconds());
   run_ = startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS",
                                     "--host irc=127.0.0.1:" + std::to_string(server_->port())},
