@@ -5,22 +5,24 @@
 
 namespace yarnwick::e2e {
 
-std::string clientBinary() { return std::string(YARNWICK_BINARY_DIR) + "/yarnwick"; }
+std::string clientBinary() {
+  return std::string(YARNWICK_BINARY_DIR) + "/yarnwick";
+}
 
 std::string ircrcText(const std::string& hostLine, const std::string& logDirectory) {
   const std::string help = std::string(YARNWICK_SOURCE_DIR) + "/help";
   std::string text;
-  for (const std::string& line :
-       {std::string("1.00"), std::string("ATDT"), std::string("5551234"), hostLine,
-        std::string("1"), std::string("2400"), help, logDirectory, std::string("joe"),
-        std::string("Joe Smith")}) {
+  for (const std::string& line : {std::string("1.00"), std::string("ATDT"), std::string("5551234"),
+                                  hostLine, std::string("1"), std::string("2400"), help,
+                                  logDirectory, std::string("joe"), std::string("Joe Smith")}) {
     text += line + "\r\n";
   }
   for (int key = 1; key <= 10; ++key) text += "\r\n";
   return text;
 }
 
-ClientRun startClient(const std::string& ircrc, const std::map<std::string, std::string>& environment,
+ClientRun startClient(const std::string& ircrc,
+                      const std::map<std::string, std::string>& environment,
                       const std::string& arguments) {
   ClientRun run;
   run.directory = makeTemporaryDirectory();
@@ -31,6 +33,12 @@ ClientRun startClient(const std::string& ircrc, const std::map<std::string, std:
   run.terminal = std::make_unique<TmuxSession>(shellQuote(clientBinary()) + " " + arguments, env,
                                                run.directory);
   return run;
+}
+
+ClientRun::~ClientRun() {
+  if (!terminal) return;  // moved from, or never started
+  terminal.reset();
+  runCommand("rm -rf " + shellQuote(directory));
 }
 
 std::string ClientRun::log() const {

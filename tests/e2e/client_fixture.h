@@ -12,7 +12,12 @@ namespace yarnwick::e2e {
 // The 20 lines of an ircrc; the host line is " irc" unless given.
 std::string ircrcText(const std::string& hostLine = " irc", const std::string& logDirectory = ".");
 
+// The session directory goes with the run, after its terminal.
 struct ClientRun {
+  ClientRun() = default;
+  ~ClientRun();
+  ClientRun(ClientRun&&) = default;
+  ClientRun& operator=(ClientRun&&) = default;
   std::string directory;
   std::unique_ptr<TmuxSession> terminal;
   std::string log() const;  // IRC.LOG in the session directory, if any
@@ -20,7 +25,8 @@ struct ClientRun {
 
 // Starts build/yarnwick with the arguments in a fresh directory holding
 // the given ircrc (none when empty) and the environment.
-ClientRun startClient(const std::string& ircrc, const std::map<std::string, std::string>& environment,
+ClientRun startClient(const std::string& ircrc,
+                      const std::map<std::string, std::string>& environment,
                       const std::string& arguments = "");
 
 std::string clientBinary();

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "e2e/tmux_session.h"
 
@@ -27,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadlineAfter(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(seconds));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 int millisecondsLeft(Clock::time_point deadline) {
@@ -101,37 +103,94 @@ void writeTextFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-bool Ngircd::available() { return ::access("/usr/sbin/ngircd", X_OK) == 0; }
+std::string serverKindName(ServerKind kind) {
+  return kind == ServerKind::kNgircd ? "ngircd" : "inspircd";
+}
 
-Ngircd::Ngircd(int pingTimeoutSeconds) : directory_(makeTemporaryDirectory()) {
+namespace {
+
+std::string serverProgram(ServerKind kind) {
+  return kind == ServerKind::kNgircd ? "/usr/sbin/ngircd" : "/usr/sbin/inspircd";
+}
+
+std::vector<std::string> serverArguments(ServerKind kind, const std::string& config) {
+  if (kind == ServerKind::kNgircd) return {serverProgram(kind), "-n", "-f", config};
+  return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
+}
+
+}  // namespace
+
+bool IrcServer::available(ServerKind kind) {
+  return ::access(serverProgram(kind).c_str(), X_OK) == 0;
+}
+
+void IrcServer::writeConfiguration(const std::string& path, int pingSeconds) const {
+  const std::string scripts = std::string(YARNWICK_SOURCE_DIR) + "/scripts/";
+  const std::string port = std::to_string(port_);
+  const std::string ping = std::to_string(pingSeconds);
+  // The session script's server predefines #pc; tests make their own channels.
+  const std::string command =
+      kind_ == ServerKind::kNgircd
+          ? scripts + "ngircd-config.sh " + port + " " + ping + " | sed '/^\\[Channel\\]/,$d'"
+          : scripts + "inspircd-config.sh " + port + " " + shellQuote(directory_) + " " + ping;
+  writeTextFile(path, runCommand(command));
+  ::chmod(path.c_str(), 0644);
+}
+
+IrcServer::IrcServer(ServerKind kind, int pingSeconds)
+    : kind_(kind), directory_(makeTemporaryDirectory()) {
   port_ = freeLoopbackPort();
-  const std::string config = directory_ + "/ngircd.conf";
-  runCommand(std::string(YARNWICK_SOURCE_DIR) + "/scripts/ngircd-config.sh " +
-             std::to_string(port_) + " " + std::to_string(pingTimeoutSeconds) + " > " + config);
-  const std::string log = directory_ + "/ngircd.log";
+  const std::string config = directory_ + "/server.conf";
+  writeConfiguration(config, pingSeconds);
+  const std::string log = directory_ + "/server.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::string program = "/usr/sbin/ngircd";
-  std::string nofork = "-n";
-  std::string file = "-f";
-  std::string configCopy = config;
-  char* argv[] = {program.data(), nofork.data(), file.data(), configCopy.data(), nullptr};
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  std::vector<std::string> arguments = serverArguments(kind, config);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   const auto deadline = deadlineAfter(10);
   while (pid_ > 0 && !canConnect(port_) && Clock::now() < deadline) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (pid_ <= 0 || !canConnect(port_)) throw std::runtime_error("ngircd did not start");
+  if (pid_ <= 0 || !canConnect(port_)) {
+    const std::string why = this->log();
+    reap();
+    runCommand("rm -rf " + shellQuote(directory_));
+    throw std::runtime_error(serverKindName(kind) + " did not start: " + why);
+  }
 }
 
-Ngircd::~Ngircd() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+void IrcServer::stop() {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+void IrcServer::reap() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
+  pid_ = -1;
+}
+
+std::string IrcServer::log() const {
+  std::ifstream in(directory_ + "/server.log");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+IrcServer::~IrcServer() {
+  reap();
   runCommand("rm -rf " + shellQuote(directory_));
 }
 

@@ -2,6 +2,7 @@
 // Real programs the end-to-end tests talk to: an IRC server on a free
 // loopback port, a pseudo-terminal standing in for a serial cable, and a
 // plain IRC client on a socket. Everything is stopped by its destructor.
+#include <ostream>
 #include <string>
 
 namespace yarnwick::e2e {
@@ -10,17 +11,34 @@ int freeLoopbackPort();
 std::string makeTemporaryDirectory();
 void writeTextFile(const std::string& path, const std::string& contents);
 
-// ngircd in the foreground on 127.0.0.1 with a generated configuration.
-class Ngircd {
+enum class ServerKind { kNgircd, kInspircd };
+
+std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
+inline void PrintTo(ServerKind kind, std::ostream* out) {
+  *out << serverKindName(kind);
+}
+
+// A real IRC server in the foreground on 127.0.0.1 with a generated
+// configuration and no channels of its own; stopped by stop() or with it.
+class IrcServer {
  public:
-  explicit Ngircd(int pingTimeoutSeconds = 120);
-  ~Ngircd();
-  Ngircd(const Ngircd&) = delete;
-  Ngircd& operator=(const Ngircd&) = delete;
+  static constexpr const char* kName = "irc.yarnwick.local";
+  static constexpr const char* kDescription = "Yarnwick local server";
+
+  explicit IrcServer(ServerKind kind, int pingSeconds = 120);
+  ~IrcServer();
+  IrcServer(const IrcServer&) = delete;
+  IrcServer& operator=(const IrcServer&) = delete;
   int port() const { return port_; }
-  static bool available();
+  ServerKind kind() const { return kind_; }
+  void stop();  // asks the server to end at once: every connection to it closes
+  std::string log() const;
+  static bool available(ServerKind kind);
 
  private:
+  void writeConfiguration(const std::string& path, int pingSeconds) const;
+  void reap();  // ends the server and waits for it
+  ServerKind kind_;
   std::string directory_;
   int port_ = 0;
   int pid_ = -1;

@@ -9,7 +9,8 @@ namespace {
 
 TEST(StartupInTerminal, MissingIrcrcLeavesTheMessageInTheShell) {
   ClientRun run = startClient("", {});
-  EXPECT_TRUE(run.terminal->waitFor("*** IRCRC file not found: Aborting.")) << run.terminal->capture();
+  EXPECT_TRUE(run.terminal->waitFor("*** IRCRC file not found: Aborting."))
+      << run.terminal->capture();
   EXPECT_TRUE(run.terminal->waitForExit());
 }
 
@@ -18,7 +19,8 @@ TEST(StartupInTerminal, DialsRegistersAndShowsTheStatusLine) {
   ClientRun run = startClient(ircrcText(), {{"YARNWICK_COM1", line.slavePath()}}, "joe");
   ASSERT_TRUE(line.waitForText("ATDT5551234\r")) << line.received();
   ASSERT_TRUE(run.terminal->waitFor("Dialing 5551234")) << run.terminal->capture();
-  EXPECT_NE(run.terminal->capture().find("IBM Yarnwick \u25A0\u25A0 Tolva 910621"), std::string::npos)
+  EXPECT_NE(run.terminal->capture().find("IBM Yarnwick \u25A0\u25A0 Tolva 910621"),
+            std::string::npos)
       << run.terminal->capture();
 
   line.send("\r\nCONNECT 2400\r\n");

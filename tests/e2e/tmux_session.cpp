@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -16,7 +17,9 @@ namespace {
 
 std::atomic<int> sessionCounter{0};
 
-void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+void pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 }  // namespace
 
@@ -26,7 +29,8 @@ std::string runCommand(const std::string& command) {
   std::string output;
   std::array<char, 4096> buffer{};
   std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+    output.append(buffer.data(), n);
   return output;
 }
 
@@ -53,15 +57,21 @@ TmuxSession::TmuxSession(const std::string& command,
        std::to_string(columns) + " -y " + std::to_string(rows) + " " + shellQuote(inner));
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
   return runCommand("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
 }
 
-std::string TmuxSession::capture() const { return tmux("capture-pane -p -N"); }
+std::string TmuxSession::capture() const {
+  return tmux("capture-pane -p -N");
+}
 
-std::string TmuxSession::captureWithAttributes() const { return tmux("capture-pane -p -e -N"); }
+std::string TmuxSession::captureWithAttributes() const {
+  return tmux("capture-pane -p -e -N");
+}
 
 std::string TmuxSession::row(int row) const {
   std::istringstream lines(capture());
@@ -84,7 +94,9 @@ bool TmuxSession::waitFor(const std::string& text, double seconds) const {
   return capture().find(text) != std::string::npos;
 }
 
-bool TmuxSession::exited() const { return tmux("display-message -p '#{pane_dead}'") == "1\n"; }
+bool TmuxSession::exited() const {
+  return tmux("display-message -p '#{pane_dead}'") == "1\n";
+}
 
 int TmuxSession::exitStatus() const {
   return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str());
@@ -99,11 +111,35 @@ bool TmuxSession::waitForExit(double seconds) const {
   return exited();
 }
 
+bool TmuxSession::waitForProgramEnd(double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // The pane's shell runs the program and then sleep.
+  const std::string shell = tmux("display-message -p '#{pane_pid}'");
+  const std::string children = "/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
+                               std::to_string(std::atoi(shell.c_str())) + "/children";
+  const auto inShell = [&] {
+    std::ifstream list(children);
+    for (int child = 0; list >> child;) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      if (comm >> name && name == "sleep") return true;
+    }
+    return exited();
+  };
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (inShell()) return true;
+    pause();
+  }
+  return inShell();
+}
+
 void TmuxSession::typeText(const std::string& text) const {
   tmux("send-keys -l " + shellQuote(text));
 }
 
-void TmuxSession::pressKey(const std::string& keyName) const { tmux("send-keys " + keyName); }
+void TmuxSession::pressKey(const std::string& keyName) const {
+  tmux("send-keys " + keyName);
+}
 
 void TmuxSession::sendRaw(const std::string& bytes) const {
   std::string hex;

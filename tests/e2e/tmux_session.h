@@ -25,9 +25,13 @@ class TmuxSession {
   // Polls the screen until it contains the text; false after the time limit.
   bool waitFor(const std::string& text, double seconds = 10.0) const;
   bool waitForExit(double seconds = 10.0) const;
-  void typeText(const std::string& text) const;  // literal keys
+  // Waits until the program has ended and its shell has the terminal again
+  // (the shell keeps the pane a second longer): what the screen shows then
+  // is what the program left in the shell.
+  bool waitForProgramEnd(double seconds = 10.0) const;
+  void typeText(const std::string& text) const;     // literal keys
   void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
-  void sendRaw(const std::string& bytes) const;      // bytes as the terminal would send them
+  void sendRaw(const std::string& bytes) const;     // bytes as the terminal would send them
   bool exited() const;
   int exitStatus() const;
 

@@ -1,0 +1,130 @@
+#include "e2e/ii_participant.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "e2e/local_servers.h"
+#include "e2e/tmux_session.h"
+
+extern char** environ;
+
+namespace yarnwick::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kServerHost = "127.0.0.1";
+
+void pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ii creates a FIFO and opens it itself; until then a writer finds nobody.
+int openWhenReady(const std::string& path, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (Clock::now() >= deadline) throw std::runtime_error("ii does not read " + path);
+    pause();
+  }
+}
+
+}  // namespace
+
+IiParticipant::IiParticipant(int port, const std::string& nickname, const std::string& fullName)
+    : nickname_(nickname), root_(makeTemporaryDirectory()) {
+  std::vector<std::string> arguments{
+      "/usr/bin/ii", "-s",     kServerHost, "-p", std::to_string(port), "-n", nickname,
+      "-f",          fullName, "-i",        root_};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string log = root_ + "/ii.log";
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ <= 0) throw std::runtime_error("ii did not start");
+  // Registered once the server has welcomed the nickname.
+  if (!waitFor("", "Welcome", 10.0)) {
+    throw std::runtime_error("ii was not welcomed: " + heard("") + readWhole(log));
+  }
+}
+
+IiParticipant::~IiParticipant() {
+  for (const auto& [directory, fd] : inputs_) ::close(fd);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  runCommand("rm -rf " + shellQuote(root_));
+}
+
+std::string IiParticipant::directoryOf(const std::string& where) const {
+  std::string directory = root_ + "/" + kServerHost;
+  if (!where.empty()) directory += "/" + where;
+  return directory;
+}
+
+void IiParticipant::writeLine(const std::string& where, const std::string& line) {
+  const std::string directory = directoryOf(where);
+  auto found = inputs_.find(directory);
+  if (found == inputs_.end()) {
+    found = inputs_.emplace(directory, openWhenReady(directory + "/in", 5.0)).first;
+  }
+  const std::string bytes = line + "\n";
+  if (::write(found->second, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("cannot write to ii: " + line);
+  }
+}
+
+void IiParticipant::command(const std::string& line) {
+  writeLine("", line);
+}
+
+void IiParticipant::say(const std::string& where, const std::string& line) {
+  writeLine(where, line);
+}
+
+bool IiParticipant::join(const std::string& channel, double seconds) {
+  command("/j " + channel);
+  return waitFor(channel, nickname_ + "(", seconds);
+}
+
+std::string IiParticipant::heard(const std::string& where) const {
+  return readWhole(directoryOf(where) + "/out");
+}
+
+bool IiParticipant::waitFor(const std::string& where, const std::string& text,
+                            double seconds) const {
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  while (heard(where).find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    pause();
+  }
+  return true;
+}
+
+}  // namespace yarnwick::e2e
