@@ -65,17 +65,35 @@ bool SerialPort::usable() {
 }
 
 int SerialPort::bytesWaiting() {
-  return receiver_ ? receiver_->waiting() : 0;
+  if (!receiver_) return 0;
+  return static_cast<int>(stagedLeft()) + receiver_->waiting();
 }
 
 std::string SerialPort::read(int n) {
   if (!usable() || n <= 0) return "";
-  SerialReceiver::Taken taken = receiver_->take(static_cast<std::size_t>(n));
-  if (taken.fault != 0) faults_.raise(taken.fault);
-  return std::move(taken.bytes);
+  const auto wanted = static_cast<std::size_t>(n);
+  if (stagedLeft() == 0) {
+    // Take what waits, at least what was asked for; a fault of the buffer
+    // is reported at the read that finds it, after the bytes before it.
+    const auto waiting = static_cast<std::size_t>(receiver_->waiting());
+    SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting));
+    if (taken.fault != 0) {
+      faults_.raise(taken.fault);
+      return "";
+    }
+    staged_ = std::move(taken.bytes);
+    stagedAt_ = 0;
+    if (staged_.size() > wanted) receiver_->holdWake(true);
+  }
+  std::string bytes = staged_.substr(stagedAt_, wanted);
+  stagedAt_ += bytes.size();
+  if (stagedLeft() == 0 && staged_.size() > bytes.size()) receiver_->holdWake(false);
+  if (bytes.size() < wanted) bytes += read(static_cast<int>(wanted - bytes.size()));
+  return bytes;
 }
 
 bool SerialPort::awaitByte(double seconds) {
+  if (stagedLeft() > 0) return true;
   if (beforeWait_ && bytesWaiting() == 0) beforeWait_();
   if (receiver_) return receiver_->awaitByte(seconds);
   // Nothing can arrive on a port that is not open; the wait still passes

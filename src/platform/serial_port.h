@@ -60,6 +60,11 @@ class SerialPort : public SerialLine {
   LineEnd line_;
   std::unique_ptr<node::EmbeddedNode> node_;
   std::unique_ptr<SerialReceiver> receiver_;
+  // Bytes taken from the receive buffer in one go and handed out from here,
+  // so that reading a line byte by byte does not lock the buffer per byte.
+  std::string staged_;
+  std::size_t stagedAt_ = 0;
+  std::size_t stagedLeft() const { return staged_.size() - stagedAt_; }
 };
 
 }  // namespace yarnwick

@@ -156,8 +156,14 @@ void SerialReceiver::offerCarrierLoss() {
   updateWake();
 }
 
+void SerialReceiver::holdWake(bool held) {
+  std::lock_guard lock(mutex_);
+  wakeHeld_ = held;
+  updateWake();
+}
+
 void SerialReceiver::updateWake() {
-  const bool bytesWait = ring_.size() > 0;
+  const bool bytesWait = ring_.size() > 0 || wakeHeld_;
   if (bytesWait == wakeRaised_) return;
   if (bytesWait) {
     signal(wakeFd_);

@@ -39,6 +39,9 @@ class SerialReceiver {
   // Waits until n bytes are there and takes them. A fault that is due
   // comes back instead, alone: a lost byte (69) before a line fault (57).
   Taken take(std::size_t n);
+  // While the caller holds bytes it took but has not handed out yet, the
+  // wake descriptor stays readable; released once they are gone.
+  void holdWake(bool held);
   // Waits at most the given time for a byte; true when one is there.
   bool awaitByte(double seconds);
   // False when the receiver could not be set up (no descriptors left); it
@@ -58,6 +61,7 @@ class SerialReceiver {
   void endOfLink();
   void offerCarrierLoss();
   void updateWake();
+  bool wakeHeld_ = false;
   int dueFault();
 
   const int lineFd_;
