@@ -135,8 +135,33 @@ void CursesTerminal::suspend() {
 
 void CursesTerminal::resume() {
   if (!started_ || !suspended_) return;
-  reset_prog_mode();
+  reset_prog_mode();  // raw keys again; the full screen waits for the next key
   suspended_ = false;
+  afterCommand_ = true;
+  rowsAfterCommand_.clear();
+  if (console_ == nullptr) return endCommandInterlude();
+  for (int row = 1; row <= kRows; ++row) {
+    rowsAfterCommand_.push_back(console_->rowText(console_->shownPage(), row));
+  }
+}
+
+void CursesTerminal::writeNewRowsAfterCommand() {
+  const int page = console_->shownPage();
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string now = console_->rowText(page, row);
+    if (now == rowsAfterCommand_[row - 1]) continue;
+    rowsAfterCommand_[row - 1] = now;
+    now.erase(now.find_last_not_of(' ') + 1);
+    text += "\r\n" + cp437::toUtf8(now);
+  }
+  if (text.empty()) return;
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void CursesTerminal::endCommandInterlude() {
+  afterCommand_ = false;
   handleResize();  // the window may have changed while the command ran
 }
 
@@ -168,6 +193,7 @@ void CursesTerminal::flushIfDue() {
 
 void CursesTerminal::flush() {
   if (!started_ || suspended_) return;
+  if (afterCommand_) return writeNewRowsAfterCommand();
   lastFlushMs_ = nowMs();
   if (!fits()) {
     if (!noticeShown_) drawNotice();
@@ -235,7 +261,7 @@ void CursesTerminal::draw() {
 void CursesTerminal::serviceSignals() {
   if (!started_) return;
   const TerminalSignals::Received received = signals_.take();
-  if (received.resize && !suspended_) handleResize();
+  if (received.resize && !suspended_ && !afterCommand_) handleResize();
   if (received.terminate) {
     if (onTerminate_) {
       onTerminate_();
@@ -295,6 +321,7 @@ std::optional<std::string> CursesTerminal::pollKey() {
   readInput();
   flushIfDue();
   std::optional<std::string> key = decoder_.next(nowMs());
+  if (key && afterCommand_) endCommandInterlude();
   armKeyTimer();
   return key;
 }
@@ -312,6 +339,7 @@ void CursesTerminal::waitForKey() {
     const std::int64_t timeoutMs = decoder_.timeout(nowMs());
     ::poll(wake, 2, static_cast<int>(timeoutMs));
   }
+  if (afterCommand_) endCommandInterlude();
   armKeyTimer();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -82,11 +83,19 @@ class CursesTerminal : public Keyboard {
   short pairFor(short foreground, short background);
   void openWakeDescriptors();
   void closeWakeDescriptors();
+  void writeNewRowsAfterCommand();
+  void endCommandInterlude();
 
   const TextConsole* console_ = nullptr;
   screen* screen_ = nullptr;
   bool started_ = false;
   bool suspended_ = false;
+  // After a shell command the terminal stays on the screen that shows the
+  // command's output: what the shown page gains meanwhile (the prompt to
+  // press a key) is written below it as plain text, and the full screen
+  // comes back with the next key.
+  bool afterCommand_ = false;
+  std::vector<std::string> rowsAfterCommand_;
   bool inputOpen_ = true;
   bool redrawAll_ = true;
   bool noticeShown_ = false;

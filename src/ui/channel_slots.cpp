@@ -74,6 +74,11 @@ void addChannel(SessionState& s, const std::string& channel) {
     }
   }
   s.platform.console.print("*** No more channels allowed.", true);
+  // The join notice that follows is printed after the status-line redraw,
+  // which returns to the saved row: move that row past the refusal so the
+  // notice does not overwrite it.
+  s.savedColumn = 1;
+  s.savedRow = s.platform.console.cursorRow();
   s.platform.serial.sendLine("PART " + channel);
 }
 

@@ -55,9 +55,6 @@ TEST_P(Channels, ThreeChannelsAreHeldAndSwitchedAndAFourthIsLeftAgain) {
 }
 
 TEST_P(Channels, TheRefusalOfAFourthChannelStaysOnTheScreen) {
-  GTEST_SKIP() << "above the bottom row, the join notice of the fourth channel is printed over "
-                  "the refusal: the status-line redraw after an own join puts the cursor back "
-                  "on the row where the refusal was printed";
   // On a cleared area the conversation does not scroll, which would carry
   // the refusal up out of the notice's way.
   type("/clear");

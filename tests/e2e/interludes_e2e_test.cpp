@@ -145,9 +145,6 @@ TEST_P(Interludes, QAtThePromptLeavesHelpAtOnceAndAMissingTopicIsReported) {
 }
 
 TEST_P(Interludes, ExecShowsTheCommandsOutputAndThePrompt) {
-  GTEST_SKIP() << "the command's output is left on the terminal's main screen, and the prompt is "
-                  "drawn on the full-screen page that hides it (the terminal's resume repaints "
-                  "the cleared page 0 before the prompt)";
   type("/exec echo hi");
   ASSERT_TRUE(sees("*** Press [Enter] to continue."));
   const std::string page = screen().capture();

@@ -184,7 +184,22 @@ TEST(ChannelSlots, FourthChannelIsRefusedOnScreenAndLeftOnTheWire) {
   addChannel(t.s, "#d");
   t.expectRow(1, "*** No more channels allowed.");
   EXPECT_EQ(t.console.cursorRow(), 2);
+  EXPECT_EQ(t.s.savedRow, 2);
   t.expectSent("PART #d\r");
+}
+
+TEST(ChannelSlots, TheRefusalStaysOnTheScreenAboveTheJoinNotice) {
+  Scenario t;
+  t.startSession();
+  t.receive(":me JOIN #a");
+  t.receive(":me JOIN #b");
+  t.receive(":me JOIN #c");
+  t.receive(":me JOIN #d");
+  t.runLoop();
+  t.expectRow(3, "*** me has joined Channel #c");
+  t.expectRow(4, "*** No more channels allowed.");
+  t.expectRow(5, "*** me has joined Channel #d");
+  EXPECT_EQ(t.s.currentChannel, "#c");
 }
 
 TEST(ChannelSlots, ListingShowsEverySlotFromTheSavedRow) {
