@@ -205,7 +205,12 @@ def bench_irssi(lines):
         conn, _ = listener.accept()
         received = b""
         while b"USER" not in received:
-            received += conn.recv(65536)
+            chunk = conn.recv(65536)
+            if not chunk:
+                raise RuntimeError("irssi closed the connection")
+            received += chunk
+            if b"CAP LS" in chunk:
+                conn.sendall(b":irc.local CAP * LS :\r\n")
         conn.sendall(b":irc.local 001 joe :Welcome\r\n:irc.local 376 joe :End of MOTD\r\n"
                      b":joe!joe@127.0.0.1 JOIN :#pc\r\n")
         term.wait_for("#pc")

@@ -8,35 +8,12 @@
 
 #include "core/error_handler.h"
 #include "startup/connection_script.h"
+#include "support/fault_after_reads.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
 namespace {
 
-// Forwards to the scripted line and makes one read fail once a number of
-// reads have succeeded.
-class FaultAfterReads : public SerialLine {
- public:
-  FaultAfterReads(ScriptedSerialLine& line, int goodReads, int errorNumber)
-      : line_(line), goodReads_(goodReads), errorNumber_(errorNumber) {}
-  void open(std::string_view optionText) override { line_.open(optionText); }
-  int bytesWaiting() override { return line_.bytesWaiting(); }
-  std::string read(int n) override {
-    if (goodReads_-- == 0) line_.failNextRead(errorNumber_);
-    return line_.read(n);
-  }
-  bool awaitByte(double seconds) override { return line_.awaitByte(seconds); }
-  int transmitSpace() override { return line_.transmitSpace(); }
-  void sendLine(std::string_view text) override { line_.sendLine(text); }
-  void sendText(std::string_view text) override { line_.sendText(text); }
-  void close() override { line_.close(); }
-  int wakeDescriptor() const override { return line_.wakeDescriptor(); }
-
- private:
-  ScriptedSerialLine& line_;
-  int goodReads_;
-  int errorNumber_;
-};
 
 struct StartupFaultCase {
   std::string name;
