@@ -222,8 +222,17 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   tmux.resize(80, 25);
   EXPECT_TRUE(eventually([&] { return line(tmux.screen(), 2) == "REVERSE"; })) << tmux.screen();
 
+  // After a shell command its output stays on the normal screen until the
+  // next key brings the full screen back.
   tmux.keys("!");
   expected += "21\n";
+  EXPECT_TRUE(eventually([&] { return fileText(keyFile) == expected; }));
+  EXPECT_TRUE(eventually([&] {
+    return tmux.screen().find("SHELL COMMAND RAN") != std::string::npos;
+  })) << tmux.screen();
+  EXPECT_EQ(tmux.show("#{alternate_on}"), "0\n");
+  tmux.keys("x");
+  expected += "78\n";
   EXPECT_TRUE(eventually([&] { return fileText(keyFile) == expected; }));
   EXPECT_TRUE(eventually([&] { return line(tmux.screen(), 2) == "REVERSE"; })) << tmux.screen();
   EXPECT_EQ(tmux.show("#{alternate_on}"), "1\n");
