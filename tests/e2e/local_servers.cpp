@@ -195,7 +195,9 @@ IrcServer::~IrcServer() {
 }
 
 PtyLine::PtyLine() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  // Close-on-exec, so that no program the test starts (tmux above all) keeps
+  // the line open after the test hangs it up.
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
     throw std::runtime_error("no pty");
   }
