@@ -23,6 +23,8 @@ const std::string& target(const SessionState& s) {
   return s.privatePartner.empty() ? s.currentChannel : s.privatePartner;
 }
 
+constexpr std::size_t kLongestText = 32767;
+
 struct MacroPass {
   std::string_view code;
   const std::string& (*value)(const SessionState&);
@@ -41,9 +43,14 @@ constexpr std::array kPasses{
 // character of the line as typed: the pass always ends. The last character
 // still counts, so a value ending in "$" forms a code with what follows, as
 // does the "$" left in front of a code whose value is empty.
+// A replacement that would make the line longer than the longest text is
+// not made, and the codes from there on stay as typed: values that hold
+// codes could otherwise make a line, and a nickname set from it, grow
+// without bound.
 std::string runPass(std::string line, std::string_view code, const std::string& value) {
   std::size_t from = 0;
   for (std::size_t at = line.find(code); at != std::string::npos; at = line.find(code, from)) {
+    if (line.size() - code.size() + value.size() > kLongestText) break;
     line.replace(at, code.size(), value);
     const std::size_t end = at + value.size();
     from = end > 0 ? end - 1 : 0;

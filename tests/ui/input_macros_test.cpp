@@ -65,5 +65,22 @@ const MacroCase kMacroCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lines, InputMacros, ::testing::ValuesIn(kMacroCases),
                          [](const auto& param) { return param.param.name; });
 
+// A value that holds codes multiplies them with every pass; the line never
+// grows past the longest text, and the codes it could not take stay.
+TEST(InputMacros, ExpansionStopsAtTheLongestText) {
+  Scenario t;
+  t.s.privatePartner = std::string(30, 'q') + "$N";  // 32 bytes
+  t.s.nickname = std::string(100, 'n');
+  std::string line;
+  for (int i = 0; i < 2000; ++i) line += "$Q";
+  const std::string expanded = expandMacros(t.s, line);
+  EXPECT_LE(expanded.size(), 32767u);
+  EXPECT_GT(expanded.size(), 32767u - 32u);
+  // The partners fill the line; no nickname fits in after that.
+  EXPECT_EQ(expanded.substr(0, 64), t.s.privatePartner + t.s.privatePartner);
+  EXPECT_EQ(expanded.find(t.s.nickname), std::string::npos);
+  EXPECT_EQ(expanded.substr(expanded.size() - 2), "$Q");
+}
+
 }  // namespace
 }  // namespace yarnwick::testing
