@@ -14,6 +14,7 @@
 #include "platform/posix_system.h"
 #include "platform/serial_port.h"
 #include "platform/text_console.h"
+#include "startup/program_end.h"
 #include "startup/startup_sequence.h"
 
 namespace {
@@ -52,13 +53,8 @@ int main(int argc, char** argv) {
   relay.connect([&s](int errorNumber) { raiseError(s, errorNumber); });
   terminal.setTerminationHandler([] { throw ProgramEnd{1}; });
 
-  int status = 0;
   terminal.start();
-  try {
-    runStartupSequence(s);
-  } catch (const ProgramEnd& end) {
-    status = end.exitStatus;
-  }
+  const int status = runUntilProgramEnd(s, [&] { runStartupSequence(s); });
   files.closeAll();
   serial.close();
   terminal.stop();
