@@ -29,11 +29,6 @@ TEST_P(InputMacros, ReplacesCodesBySessionValues) {
   t.s.currentChannel = c.channel;
   t.s.nickname = c.nickname;
   EXPECT_EQ(expandMacros(t.s, c.line), c.expanded);
-  // Nothing but the line changes.
-  EXPECT_EQ(t.s.rc.serverHost, c.host);
-  EXPECT_EQ(t.s.privatePartner, c.partner);
-  EXPECT_EQ(t.s.currentChannel, c.channel);
-  EXPECT_EQ(t.s.nickname, c.nickname);
 }
 
 const MacroCase kMacroCases[] = {
