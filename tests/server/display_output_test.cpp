@@ -98,12 +98,6 @@ TEST(DisplayOutput, PrintsAtTheCursor) {
   t.expectRow(1, "");
 }
 
-}  // namespace
-}  // namespace yarnwick::testing
-
-namespace yarnwick::testing {
-namespace {
-
 // Needs the session log: the copy goes to IRC.LOG while recording.
 TEST(DisplayOutput, LogReceivesTheMarkedTextButNotANicknameChange) {
   Scenario t;
