@@ -27,6 +27,14 @@ class EditorTest : public ::testing::Test {
   }
 
   void press(char scanCode) { t.pressKey(scanCode); }
+
+  // Puts the line in the newest history slot and scripts the key that
+  // recalls it into the next edit.
+  void recall(const std::string& line) {
+    t.s.history.slots[49] = line;
+    t.s.history.browseIndex = 50;
+    press(scan::kUp);
+  }
   void pressTimes(char scanCode, int times) {
     for (int i = 0; i < times; ++i) t.pressKey(scanCode);
   }

@@ -282,29 +282,24 @@ TEST_F(LineEditor, WhileEditingTheSerialLineWaits) {
 
 TEST_F(LineEditor, RecalledLineOfSeventyShowsWholeWithoutMarker) {
   const std::string line = sample(70);
-  t.s.history.slots[49] = line;
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(line, 0);
 
   // Typing appends and slides the view by one per character, the cursor
   // staying in column 71.
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   t.typeKeys("#");
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(chars(line, 2, 70) + "#", 0);
 
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   t.typeKeys("#!");
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(chars(line, 3, 70) + "#!", 0);
 
   // Backspace there brings the marker back in column 70.
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   t.typeKeys("#!\b");
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(chars(line, 3, 70) + "#", 70);
@@ -312,24 +307,19 @@ TEST_F(LineEditor, RecalledLineOfSeventyShowsWholeWithoutMarker) {
 
 TEST_F(LineEditor, RecalledLineOfHundredShowsItsLastSixtyNine) {
   const std::string line = sample(100);
-  t.s.history.slots[49] = line;
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(chars(line, 32, 100), 70);
 }
 
 TEST_F(LineEditor, BackspaceAtColumnOneWithTheViewScrolled) {
   const std::string line = sample(100);
-  t.s.history.slots[49] = line;
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   pressTimes(scan::kLeft, 69);  // window start 32, cursor column 1
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
   expectView(chars(line, 32, 100), 1);
 
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   pressTimes(scan::kLeft, 69);
   t.typeKeys("\b");
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
@@ -337,8 +327,7 @@ TEST_F(LineEditor, BackspaceAtColumnOneWithTheViewScrolled) {
   // still stands on character 32.
   expectView(chars(line, 32, 100), 1);
 
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   pressTimes(scan::kLeft, 69);
   t.typeKeys("\b\b");
   press(scan::kRight);
@@ -349,9 +338,7 @@ TEST_F(LineEditor, BackspaceAtColumnOneWithTheViewScrolled) {
 
 TEST_F(LineEditor, LeftAtColumnOneSlidesTheView) {
   const std::string line = sample(100);
-  t.s.history.slots[49] = line;
-  t.s.history.browseIndex = 50;
-  press(scan::kUp);
+  recall(line);
   pressTimes(scan::kLeft, 69);
   press(scan::kLeft);  // window start 31
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
