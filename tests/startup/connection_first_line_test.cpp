@@ -4,29 +4,14 @@
 
 #include <string>
 
-#include "startup/connection_script.h"
-#include "support/scenario.h"
+#include "startup/connection_test_support.h"
 
 namespace yarnwick::testing {
 namespace {
 
-void prepare(Scenario& t) {
-  t.s.rc.dialCommand = "ATDT";
-  t.s.rc.phoneNumber = "5551234";
-  t.s.rc.userName = "joe";
-  t.s.rc.fullName = "Joe Smith";
-  t.console.selectPages(1, 1);
-  t.console.clearWindow();
-  t.receiveBytes("Which Host?", 1.0);
-}
-
-RunEnd connect(Scenario& t) {
-  return t.run([&] { runConnectionScript(t.s); });
-}
-
 TEST(ConnectionFirstLine, WhatFollowsConnectIsReadBeforeTheScreenIsCleared) {
   Scenario t;
-  prepare(t);
+  prepareDialling(t, {{"Which Host?", 1.0}});
   // The rest of the terminal server's line is the first server line; it is
   // shown and then cleared with the dialling messages. The IRC server's
   // line after it is the main loop's.
@@ -39,7 +24,7 @@ TEST(ConnectionFirstLine, WhatFollowsConnectIsReadBeforeTheScreenIsCleared) {
 
 TEST(ConnectionFirstLine, AFirstPingIsAnsweredRightAfterRegistration) {
   Scenario t;
-  prepare(t);
+  prepareDialling(t, {{"Which Host?", 1.0}});
   t.receiveBytes("connect", 2.0);
   t.receive("PING :irc.tolva.net", 2.0);
   EXPECT_EQ(connect(t), RunEnd::ScriptExhausted);
@@ -48,7 +33,7 @@ TEST(ConnectionFirstLine, AFirstPingIsAnsweredRightAfterRegistration) {
 
 TEST(ConnectionFirstLine, AFirstLineDroppedByAFailingStepDoesNotSkipTheRestOfStartUp) {
   Scenario t;
-  prepare(t);
+  prepareDialling(t, {{"Which Host?", 1.0}});
   // The command word is the last word of the line: a text operation fails
   // and the line is dropped, which restarts the main loop once it runs.
   t.receiveBytes("connect", 2.0);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/scenario.h"
+#include "startup/connection_test_support.h"
 
 namespace yarnwick::testing {
 namespace {
@@ -15,33 +15,12 @@ const std::string kDialLine = "ATDT5551234\r";
 const std::string kTelnetLine = "telnetirc.tolva.net 6667\r";
 const std::string kRegistration = "user joe 1 1 Joe Smith\rnick me\r";
 
-struct Arrival {
-  std::string bytes;
-  double at;
-};
-
-// The session page as start-up leaves it before dialling, with the
-// configuration of a typical ircrc.
-void prepare(Scenario& t, const std::vector<Arrival>& arrivals) {
-  t.s.rc.dialCommand = "ATDT";
-  t.s.rc.phoneNumber = "5551234";
-  t.s.rc.userName = "joe";
-  t.s.rc.fullName = "Joe Smith";
-  t.console.selectPages(1, 1);
-  t.console.clearWindow();
-  for (const Arrival& a : arrivals) t.receiveBytes(a.bytes, a.at);
-}
-
-RunEnd connect(Scenario& t) {
-  return t.run([&] { runConnectionScript(t.s); });
-}
-
 TEST(ConnectionScript, AStraightConnectionSendsItsLinesInOrderAndEntersTheSession) {
   Scenario t;
-  prepare(t, {{"ATDT5551234\r\r\nCONNECT 9600\r\n", 2.0},
-              {"\r\nTolva terminal server\r\n", 3.0},
-              {"Which Host? ", 4.0},
-              {"Trying...connect", 5.0}});
+  prepareDialling(t, {{"ATDT5551234\r\r\nCONNECT 9600\r\n", 2.0},
+                      {"\r\nTolva terminal server\r\n", 3.0},
+                      {"Which Host? ", 4.0},
+                      {"Trying...connect", 5.0}});
   // The main loop runs once registration is sent and idles when the script ends.
   EXPECT_EQ(connect(t), RunEnd::ScriptExhausted);
   // One burst for the s of "server", one for the s of "Host".
@@ -77,7 +56,7 @@ TEST(ConnectionScript, DialLineTelnetLineAndRegistrationAreBuiltFromTheConfigura
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
     Scenario t;
-    prepare(t, {{"Which Host?", 1.0}, {"connect", 2.0}});
+    prepareDialling(t, {{"Which Host?", 1.0}, {"connect", 2.0}});
     t.s.rc.dialCommand = c.dial;
     t.s.rc.phoneNumber = c.phone;
     t.s.rc.serverHost = c.host;
@@ -94,7 +73,7 @@ TEST(ConnectionScript, DialLineTelnetLineAndRegistrationAreBuiltFromTheConfigura
 
 TEST(ConnectionScript, OnlyTheDialingAndConnectLinesAreShown) {
   Scenario t;
-  prepare(
+  prepareDialling(
       t,
       {{"ATDT5551234\r\r\nCONNECT 9600\r\n", 2.0}, {"Tolva\r\nlogin: ", 3.0}, {"BUSY\r\n", 4.0}});
   EXPECT_EQ(connect(t), RunEnd::ProgramEnd);
@@ -135,7 +114,7 @@ TEST(ConnectionScript, BusyEndsTheDialStageWhereverTheModemSaysIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario t;
-    prepare(t, c.arrivals);
+    prepareDialling(t, c.arrivals);
     EXPECT_EQ(connect(t), c.end);
     if (c.end == RunEnd::ProgramEnd) {
       t.expectRow(1, "*** Tolva node is BUSY: Aborting.", 0);
@@ -161,7 +140,7 @@ TEST(ConnectionScript, TheConnectLineIsShownFromConnectToItsCarriageReturn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     Scenario t;
-    prepare(t, c.arrivals);
+    prepareDialling(t, c.arrivals);
     t.receiveBytes("BUSY", 4.0);  // ends the script with the session page left as it was
     EXPECT_EQ(connect(t), RunEnd::ProgramEnd);
     t.expectRow(2, c.shown);
@@ -179,7 +158,7 @@ TEST(ConnectionScript, EachLowerCaseSBeforeTheHostQuestionIsAnsweredWithFiveCarr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.greeting);
     Scenario t;
-    prepare(t, {{c.greeting, 1.0}});
+    prepareDialling(t, {{c.greeting, 1.0}});
     EXPECT_EQ(connect(t), RunEnd::ProgramEnd);  // no host question: the dial limit ends it
     std::string bursts;
     for (int i = 0; i < c.bursts; ++i) bursts += kBurst;
@@ -189,7 +168,7 @@ TEST(ConnectionScript, EachLowerCaseSBeforeTheHostQuestionIsAnsweredWithFiveCarr
 
 TEST(ConnectionScript, TheHostQuestionIsFoundWhenSplitOverReads) {
   Scenario t;
-  prepare(t, {{"Which H", 1.0}, {"o", 2.0}, {"st?", 3.0}, {"connect", 4.0}});
+  prepareDialling(t, {{"Which H", 1.0}, {"o", 2.0}, {"st?", 3.0}, {"connect", 4.0}});
   EXPECT_EQ(connect(t), RunEnd::ScriptExhausted);
   t.expectSent(kDialLine + kBurst + kTelnetLine + kRegistration);
 }
@@ -272,7 +251,7 @@ TEST(ConnectionScript, DialAndHostTimeLimits) {
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario t;
-    prepare(t, c.arrivals);
+    prepareDialling(t, c.arrivals);
     const RunEnd end = connect(t);
     std::size_t telnetLines = 0;
     for (std::size_t at = t.sentSoFar().find(kTelnetLine); at != std::string::npos;

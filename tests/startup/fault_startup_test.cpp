@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "core/error_handler.h"
-#include "startup/connection_script.h"
+#include "startup/connection_test_support.h"
 #include "support/fault_after_reads.h"
-#include "support/scenario.h"
 
 namespace yarnwick::testing {
 namespace {
-
 
 struct StartupFaultCase {
   std::string name;
@@ -23,8 +21,10 @@ struct StartupFaultCase {
 
 // Bytes 0 to 15, 16 to 27, 28 to 46 (the line end after "connect" is the
 // first server line), then the first line of the main loop.
-const std::string kDialogue[] = {"\r\nCONNECT 2400\r\n", "Which Host? ", "Trying... connect\r\n",
-                                 ":irc.tolva.net 001 me :Welcome\r\n"};
+const std::vector<Arrival> kDialogue = {{"\r\nCONNECT 2400\r\n", 1.0},
+                                        {"Which Host? ", 2.0},
+                                        {"Trying... connect\r\n", 3.0},
+                                        {":irc.tolva.net 001 me :Welcome\r\n", 4.0}};
 
 TEST(StartupFaults, LineFaultsDuringTheDialogueAreCarriedOn) {
   const std::vector<StartupFaultCase> cases = {
@@ -42,21 +42,14 @@ TEST(StartupFaults, LineFaultsDuringTheDialogueAreCarriedOn) {
   for (const StartupFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario t;
+    prepareDialling(t, kDialogue);
     FaultAfterReads serial(t.serial, c.goodReads, c.errorNumber);
     SessionState s(Platform{t.console, serial, t.system, t.files});
     t.relay.connect([&s](int errorNumber) { raiseError(s, errorNumber); });
     s.rc = t.s.rc;
-    s.rc.dialCommand = "ATDT";
-    s.rc.phoneNumber = "5551234";
-    s.rc.userName = "joe";
-    s.rc.fullName = "Joe Smith";
     s.nickname = "me";
-    t.console.selectPages(1, 1);
-    t.console.clearWindow();
-    double at = 1.0;
-    for (const std::string& part : kDialogue) t.receiveBytes(part, at++);
 
-    EXPECT_EQ(t.run([&] { runConnectionScript(s); }), RunEnd::ScriptExhausted);
+    EXPECT_EQ(connect(t, s), RunEnd::ScriptExhausted);
     EXPECT_TRUE(s.mainLoopStarted);
     const std::string sent = t.sentSoFar();
     EXPECT_EQ(sent.substr(0, 12), "ATDT5551234\r");
@@ -78,14 +71,10 @@ TEST(StartupFaults, AFirstLineThatLeavesTheCursorBelowTheScrollingAreaDoesNotSto
   // nickname change records the cursor's row as where output continues; a
   // long one ends on row 24, where the status line goes.
   Scenario t;
-  t.s.rc.dialCommand = "ATDT";
-  t.s.rc.phoneNumber = "5551234";
-  t.console.selectPages(1, 1);
-  t.console.clearWindow();
-  t.receiveBytes("\r\nCONNECT 2400\r\nWhich Host? connect", 1.0);
+  prepareDialling(t, {{"\r\nCONNECT 2400\r\nWhich Host? connect", 1.0}});
   t.receive(":bob NICK :" + std::string(2000, 'x'), 1.0);
   t.receive(":irc.tolva.net 001 me :Welcome", 2.0);
-  EXPECT_EQ(t.run([&] { runConnectionScript(t.s); }), RunEnd::ScriptExhausted);
+  EXPECT_EQ(connect(t), RunEnd::ScriptExhausted);
   EXPECT_TRUE(t.s.mainLoopStarted);
   EXPECT_EQ(t.rowText(24).substr(0, 13), " Yarnwick: me");
   t.expectRow(25, "+");
