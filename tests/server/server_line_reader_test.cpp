@@ -84,18 +84,16 @@ TEST(ServerLineReader, NothingWaitingReturnsAtOnceWithoutWaiting) {
   EXPECT_EQ(t.serial.bytesWaiting(), 0);
 }
 
-
 TEST(ServerLineReader, FailedReadAfterOverflowAddsNothingAndGatheringGoesOn) {
   Scenario t;
   t.startSession();
-  FaultAfterReads serial(t.serial, 2, error::kReceiveOverflow);
-  SessionState s(Platform{t.console, serial, t.system, t.files});
+  FaultyLineSession faulty(t, 2, error::kReceiveOverflow);
   // "ab" is read, the third read fails and the handler drops what waits
   // ("c"); the rest of the line arrives afterwards.
   t.receiveBytes("abc");
   t.receiveBytes("def\r\n", 0.01);
   std::optional<std::string> line;
-  ASSERT_EQ(t.run([&] { line = readServerLine(s); }), RunEnd::Returned);
+  ASSERT_EQ(t.run([&] { line = readServerLine(faulty.s); }), RunEnd::Returned);
   EXPECT_EQ(line, "abdef\r");
   t.expectRow(1, "*** Communications Buffer Overflow: Some data will be lost.");
 }
@@ -103,11 +101,10 @@ TEST(ServerLineReader, FailedReadAfterOverflowAddsNothingAndGatheringGoesOn) {
 TEST(ServerLineReader, LineErrorIsPassedOverSilently) {
   Scenario t;
   t.startSession();
-  FaultAfterReads serial(t.serial, 1, error::kDeviceIoError);
-  SessionState s(Platform{t.console, serial, t.system, t.files});
+  FaultyLineSession faulty(t, 1, error::kDeviceIoError);
   t.receiveBytes("ab\r\n");
   std::optional<std::string> line;
-  ASSERT_EQ(t.run([&] { line = readServerLine(s); }), RunEnd::Returned);
+  ASSERT_EQ(t.run([&] { line = readServerLine(faulty.s); }), RunEnd::Returned);
   EXPECT_EQ(line, "ab\r");
   t.expectRow(1, "");
 }

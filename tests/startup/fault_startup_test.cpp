@@ -43,11 +43,8 @@ TEST(StartupFaults, LineFaultsDuringTheDialogueAreCarriedOn) {
     SCOPED_TRACE(c.name);
     Scenario t;
     prepareDialling(t, kDialogue);
-    FaultAfterReads serial(t.serial, c.goodReads, c.errorNumber);
-    SessionState s(Platform{t.console, serial, t.system, t.files});
-    t.relay.connect([&s](int errorNumber) { raiseError(s, errorNumber); });
-    s.rc = t.s.rc;
-    s.nickname = "me";
+    FaultyLineSession faulty(t, c.goodReads, c.errorNumber);
+    SessionState& s = faulty.s;
 
     EXPECT_EQ(connect(t, s), RunEnd::ScriptExhausted);
     EXPECT_TRUE(s.mainLoopStarted);

@@ -2,6 +2,9 @@
 // A serial line for tests that forwards to the scripted one and makes one
 // read fail once a number of reads have succeeded, so that a fault can
 // strike in the middle of a line or a dialogue.
+#include "core/error_handler.h"
+#include "core/session_state.h"
+#include "support/scenario.h"
 #include "support/scripted_platform.h"
 
 namespace yarnwick::testing {
@@ -27,6 +30,25 @@ class FaultAfterReads : public SerialLine {
   ScriptedSerialLine& line_;
   int goodReads_;
   int errorNumber_;
+};
+
+// A second session on the scenario's console, system and files whose serial
+// line fails one read after goodReads good ones. It starts with the
+// scenario's configuration and nickname, and the relay raises every fault
+// in it.
+struct FaultyLineSession {
+  FaultyLineSession(Scenario& t, int goodReads, int errorNumber)
+      : serial(t.serial, goodReads, errorNumber),
+        s(Platform{t.console, serial, t.system, t.files}) {
+    s.rc = t.s.rc;
+    s.nickname = t.s.nickname;
+    t.relay.connect([this](int n) { raiseError(s, n); });
+  }
+  FaultyLineSession(const FaultyLineSession&) = delete;
+  FaultyLineSession& operator=(const FaultyLineSession&) = delete;
+
+  FaultAfterReads serial;
+  SessionState s;
 };
 
 }  // namespace yarnwick::testing
