@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_test_support.h"
 #include "core/identity.h"
-#include "support/scenario.h"
 
 namespace yarnwick::testing {
 namespace {
@@ -47,8 +47,6 @@ struct Case {
   bool recognised = true;  // of the last line
   RunEnd end = RunEnd::Returned;
 };
-
-const std::string kPong = "PONG irc.tolva.net\r";
 
 // Every form of every command, and the edge cases of splitting and sending.
 const std::vector<Case> kCases = {
@@ -150,7 +148,7 @@ TEST(CommandDispatcher, EveryFormOfEveryCommand) {
     std::string line;
     for (const std::string& typed : c.lines) {
       line = typed;
-      end = t.run([&] { dispatchCommand(t.s, line); });
+      end = dispatch(t, line);
       if (&typed != &c.lines.back()) {
         ASSERT_EQ(end, RunEnd::Returned);
         EXPECT_EQ(line, "");
@@ -168,11 +166,9 @@ TEST(CommandDispatcher, EveryFormOfEveryCommand) {
 TEST(CommandDispatcher, NickAndQueryRedrawTheStatusLine) {
   Scenario t;
   t.startSession();
-  std::string line = "/nick Alice";
-  ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::Returned);
+  ASSERT_EQ(dispatch(t, "/nick Alice"), RunEnd::Returned);
   EXPECT_EQ(t.rowText(24).substr(0, 20), " Yarnwick: Alice    ");
-  line = "/query bob";
-  ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::Returned);
+  ASSERT_EQ(dispatch(t, "/query bob"), RunEnd::Returned);
   EXPECT_EQ(t.rowText(24).substr(47, 14), "Que: bob      ");
   t.expectRow(25, "+");
 }
@@ -185,8 +181,7 @@ TEST(CommandDispatcher, ClearingCommandsEmptyTheScrollingArea) {
     t.startSession();
     for (int i = 1; i <= 30; ++i) t.console.print("chatter " + std::to_string(i), true);
     t.s.savedRow = t.console.cursorRow();
-    std::string line = typed;
-    ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::Returned);
+    ASSERT_EQ(dispatch(t, typed), RunEnd::Returned);
     for (int row = 1; row <= 23; ++row) t.expectRow(row, "");
     EXPECT_EQ(t.rowText(24).substr(0, 13), " Yarnwick: me");
     EXPECT_EQ(t.console.cursorRow(), 1);
@@ -200,8 +195,7 @@ TEST(CommandDispatcher, QuitShowsTheClosingScreen) {
   Scenario t;
   t.startSession();
   t.console.print("conversation", true);
-  std::string line = "/QUIT";
-  ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::ProgramEnd);
+  ASSERT_EQ(dispatch(t, "/QUIT"), RunEnd::ProgramEnd);
   t.expectSent("quit\r");
   EXPECT_EQ(t.console.activePage(), 0);
   EXPECT_EQ(t.console.shownPage(), 0);

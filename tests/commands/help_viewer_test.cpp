@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_dispatcher.h"
-#include "support/scenario.h"
+#include "commands/command_test_support.h"
 
 namespace yarnwick::testing {
 namespace {
 
-const std::string kPong = "PONG irc.tolva.net\r";
+const std::string kConversation = "<#pc:bob> before help";
 const std::string kMore = "--More--";
 const std::string kEnd = "*** Press [Enter] to continue.";
 
@@ -40,13 +39,6 @@ std::vector<std::string> helpPage(const Scenario& t) {
   return rows;
 }
 
-// A session page with some conversation, the saved row below it.
-void prepareSession(Scenario& t) {
-  t.startSession();
-  t.console.print("<#pc:bob> before help", true);
-  t.s.savedRow = t.console.cursorRow();
-}
-
 void expectBackOnSessionPage(const Scenario& t) {
   EXPECT_EQ(t.console.activePage(), 1);
   EXPECT_EQ(t.console.shownPage(), 1);
@@ -54,7 +46,7 @@ void expectBackOnSessionPage(const Scenario& t) {
   EXPECT_EQ(t.console.windowBottom(), 23);
   EXPECT_EQ(t.console.cursorRow(), 2);
   EXPECT_EQ(t.console.cursorColumn(), 1);
-  t.expectRow(1, "<#pc:bob> before help");
+  t.expectRow(1, kConversation);
   EXPECT_EQ(t.s.errorTarget, ErrorTarget::ProgramWide);
   EXPECT_EQ(t.s.helpFile, 0);
 }
@@ -100,7 +92,7 @@ TEST(HelpViewer, PagesTwentyThreeLinesAtATime) {
     SCOPED_TRACE(std::to_string(c.fileLines) + " lines, " + std::to_string(c.keys.size()) +
                  " keys");
     Scenario t;
-    prepareSession(t);
+    prepareSession(t, kConversation);
     t.writeFile("help/long.hlp", topicFile(c.fileLines));
     for (const std::string& key : c.keys) t.keyboard.press(key);
 
@@ -123,7 +115,7 @@ TEST(HelpViewer, PagesTwentyThreeLinesAtATime) {
 
 TEST(HelpViewer, PromptIsReverseVideoAndErasedBeforeTheNextLine) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.writeFile("help/long.hlp", topicFile(47));
   ASSERT_EQ(t.run([&] { showHelp(t.s, "long"); }), RunEnd::ScriptExhausted);
   for (int column = 1; column <= 8; ++column) {
@@ -134,7 +126,7 @@ TEST(HelpViewer, PromptIsReverseVideoAndErasedBeforeTheNextLine) {
   EXPECT_EQ(t.console.cursorColumn(0), 1);
 
   Scenario q;
-  prepareSession(q);
+  prepareSession(q, kConversation);
   q.writeFile("help/long.hlp", topicFile(47));
   q.typeKeys("q");
   ASSERT_EQ(q.run([&] { showHelp(q.s, "long"); }), RunEnd::Returned);
@@ -146,7 +138,7 @@ TEST(HelpViewer, PromptIsReverseVideoAndErasedBeforeTheNextLine) {
 
 TEST(HelpViewer, LongLineCountsAsOneLine) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.writeFile("help/wide.hlp", std::string(100, 'w') + "\r\n" + topicFile(23));
   ASSERT_EQ(t.run([&] { showHelp(t.s, "wide"); }), RunEnd::ScriptExhausted);
   // 22 lines of 100 and 1 to 21, scrolled up by the extra row: the prompt
@@ -169,13 +161,12 @@ TEST(HelpViewer, TopicNamesTheFileInTheHelpDirectory) {
   for (const TopicCase& c : cases) {
     SCOPED_TRACE(c.line + " in " + c.helpDirectory);
     Scenario t;
-    prepareSession(t);
+    prepareSession(t, kConversation);
     t.s.rc.helpDirectory = c.helpDirectory;
     t.writeFile("help/topics.hlp", "all topics\r\n");
     t.writeFile("help/join.hlp", "joining\r\n");
     t.writeFile("docs/help/join.hlp", "nested joining\r\n");
-    std::string line = c.line;
-    ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::ScriptExhausted);
+    ASSERT_EQ(dispatch(t, c.line), RunEnd::ScriptExhausted);
     t.expectRow(1, c.firstRow, 0);
   }
 }
@@ -184,14 +175,13 @@ TEST(HelpViewer, MissingTopicIsReportedOnTheSessionPage) {
   for (const std::string directory : {"help", "nowhere"}) {
     SCOPED_TRACE(directory);
     Scenario t;
-    prepareSession(t);
+    prepareSession(t, kConversation);
     t.s.rc.helpDirectory = directory;
     t.writeFile("help/topics.hlp", "all topics\r\n");
-    std::string line = "/help nosuch";
-    EXPECT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::Restart);
+    EXPECT_EQ(dispatch(t, "/help nosuch"), RunEnd::Restart);
     EXPECT_EQ(t.console.activePage(), 1);
     EXPECT_EQ(t.console.shownPage(), 1);
-    t.expectRow(1, "<#pc:bob> before help");
+    t.expectRow(1, kConversation);
     t.expectRow(2, "*** Help file not found.");
     EXPECT_EQ(t.s.savedRow, 3);
     EXPECT_EQ(t.s.savedColumn, 1);
@@ -203,11 +193,11 @@ TEST(HelpViewer, MissingTopicIsReportedOnTheSessionPage) {
 
 TEST(HelpViewer, DispatcherKeepsTheRowTheViewerReturnedTo) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.writeFile("help/topics.hlp", topicFile(3));
   t.typeKeys("h");
   std::string line = "/help";
-  ASSERT_EQ(t.run([&] { dispatchCommand(t.s, line); }), RunEnd::Returned);
+  ASSERT_EQ(dispatch(t, line), RunEnd::Returned);
   expectBackOnSessionPage(t);
   EXPECT_EQ(t.s.savedRow, 2);
   EXPECT_EQ(line, "");

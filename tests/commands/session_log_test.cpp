@@ -5,16 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/command_dispatcher.h"
-#include "support/scenario.h"
+#include "commands/command_test_support.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::testing {
 namespace {
-
-RunEnd dispatch(Scenario& t, std::string line) {
-  return t.run([&] { dispatchCommand(t.s, line); });
-}
 
 int rowsHolding(const Scenario& t, const std::string& text) {
   int count = 0;

@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_dispatcher.h"
-#include "support/scenario.h"
+#include "commands/command_test_support.h"
 
 namespace yarnwick::testing {
 namespace {
 
-const std::string kPong = "PONG irc.tolva.net\r";
 const std::string kPrompt = "*** Press [Enter] to continue.";
-
-RunEnd dispatch(Scenario& t, std::string line) {
-  return t.run([&] { dispatchCommand(t.s, line); });
-}
-
-void prepareSession(Scenario& t) {
-  t.startSession();
-  t.console.print("<#pc:bob> before exec", true);
-  t.s.savedRow = t.console.cursorRow();
-}
+const std::string kConversation = "<#pc:bob> before exec";
 
 TEST(ShellEscape, CommandTextHandedToTheInterpreter) {
   struct TextCase {
@@ -43,7 +32,7 @@ TEST(ShellEscape, CommandTextHandedToTheInterpreter) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.line + " with COMSPEC " + c.comspec.value_or("unset"));
     Scenario t;
-    prepareSession(t);
+    prepareSession(t, kConversation);
     if (c.comspec) t.system.variables["COMSPEC"] = *c.comspec;
     t.typeKeys("x");
     ASSERT_EQ(dispatch(t, c.line), RunEnd::Returned);
@@ -53,7 +42,7 @@ TEST(ShellEscape, CommandTextHandedToTheInterpreter) {
 
 TEST(ShellEscape, InterpreterIsLookedUpForEveryCommand) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.typeKeys("xy");
   ASSERT_EQ(dispatch(t, "/exec dir"), RunEnd::Returned);
   t.system.variables["COMSPEC"] = "C:\\COMMAND.COM";
@@ -63,7 +52,7 @@ TEST(ShellEscape, InterpreterIsLookedUpForEveryCommand) {
 
 TEST(ShellEscape, PromptWaitsOnItsOwnPage) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.console.selectPages(0, 0);
   t.console.print("left from before", true);
   t.console.selectPages(1, 1);
@@ -80,14 +69,14 @@ TEST(ShellEscape, PromptWaitsOnItsOwnPage) {
 
 TEST(ShellEscape, ReturnsToTheConversationAsItWas) {
   Scenario t;
-  prepareSession(t);
+  prepareSession(t, kConversation);
   t.s.nickname = "alice";  // shows only once the status line is redrawn
   t.typeKeys("h");
   ASSERT_EQ(dispatch(t, "/exec dir"), RunEnd::Returned);
   EXPECT_EQ(t.console.activePage(), 1);
   EXPECT_EQ(t.console.shownPage(), 1);
   for (int row = 1; row <= 24; ++row) t.expectRow(row, "", 0);
-  t.expectRow(1, "<#pc:bob> before exec");
+  t.expectRow(1, kConversation);
   EXPECT_EQ(t.rowText(24).substr(0, 16), " Yarnwick: alice");
   t.expectRow(25, "+");
   EXPECT_EQ(t.console.windowTop(), 1);
@@ -109,14 +98,14 @@ TEST(ShellEscape, InterpreterFaults) {
     std::string row2;
   };
   const std::vector<FaultCase> cases = {
-      {5, RunEnd::Returned, 1, "<#pc:bob> before exec", ""},
-      {53, RunEnd::Returned, 1, "<#pc:bob> before exec", ""},
+      {5, RunEnd::Returned, 1, kConversation, ""},
+      {53, RunEnd::Returned, 1, kConversation, ""},
       {7, RunEnd::ProgramEnd, 0, "*** Out of memory: Aborting.", ""},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.fault);
     Scenario t;
-    prepareSession(t);
+    prepareSession(t, kConversation);
     t.system.commandFault = c.fault;
     t.typeKeys("x");
     EXPECT_EQ(dispatch(t, "/exec dir"), c.end);
