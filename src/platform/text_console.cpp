@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/error_numbers.h"
+
 namespace yarnwick {
 namespace {
 
-constexpr int kErrorIllegalFunctionCall = 5;
 constexpr std::uint8_t kBlank = ' ';
 
 bool isFunctionKey(const std::string& key) {
@@ -20,7 +21,7 @@ TextConsole::TextConsole(const FaultRelay& faults, Keyboard& keyboard)
 
 void TextConsole::selectPages(int active, int shown) {
   if (active < 0 || active >= kPages || shown < 0 || shown >= kPages) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   const bool changed = active != active_ || shown != shown_;
@@ -39,7 +40,7 @@ void TextConsole::setColors(int foreground, int background) {
 
 void TextConsole::setWindow(int top, int bottom) {
   if (top < 1 || top > bottom || bottom > kRows) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   top_ = top;
@@ -140,8 +141,17 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
   for (char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
     switch (byte) {
-      case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-      case 28: case 29: case 30: case 31:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 28:
+      case 29:
+      case 30:
+      case 31:
         putControl(byte);
         break;
       default:
@@ -155,13 +165,15 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
 void TextConsole::locate(int row, int column) {
   const bool rowAllowed = (row >= top_ && row <= bottom_) || row == kRows;
   if (!rowAllowed || column < 1 || column > kColumns) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   cursor() = Cursor{row, column};
 }
 
-int TextConsole::cursorColumn() const { return cursorColumn(active_); }
+int TextConsole::cursorColumn() const {
+  return cursorColumn(active_);
+}
 
 int TextConsole::cursorColumn(int page) const {
   return std::min(cursors_[page].column, kColumns);
@@ -191,7 +203,7 @@ void TextConsole::waitForKey() {
 
 void TextConsole::setFunctionKeyText(int key, std::string_view text) {
   if (key < 1 || key > kFunctionKeys) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   functionKeyTexts_[key - 1] = std::string(text.substr(0, kFunctionKeyTextLimit));
