@@ -262,28 +262,21 @@ void CursesTerminal::serviceSignals() {
   if (!started_) return;
   const TerminalSignals::Received received = signals_.take();
   if (received.resize && !suspended_ && !afterCommand_) handleResize();
-  if (received.terminate) {
-    if (onTerminate_) {
-      onTerminate_();
-    } else {
-      stop();
-      ::signal(received.terminateSignal, SIG_DFL);
-      ::raise(received.terminateSignal);
-    }
-  }
+  if (received.terminate) terminate(received.terminateSignal);
+}
+
+void CursesTerminal::terminate(int signalNumber) {
+  if (onTerminate_) return onTerminate_();
+  stop();
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
 }
 
 void CursesTerminal::inputGone() {
   // The terminal closed (hang-up, end of input): stop listening to it and end as on SIGHUP.
   inputOpen_ = false;
   if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
-  if (onTerminate_) {
-    onTerminate_();
-  } else {
-    stop();
-    ::signal(SIGHUP, SIG_DFL);
-    ::raise(SIGHUP);
-  }
+  terminate(SIGHUP);
 }
 
 void CursesTerminal::readInput() {
