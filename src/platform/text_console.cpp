@@ -93,7 +93,7 @@ void TextConsole::tabulate() {
   }
 }
 
-void TextConsole::putControl(std::uint8_t byte) {
+bool TextConsole::putControl(std::uint8_t byte) {
   Cursor& c = cursor();
   switch (byte) {
     case 7:
@@ -101,7 +101,7 @@ void TextConsole::putControl(std::uint8_t byte) {
       break;
     case 8:
       if (c.column > 1) {
-        c.column = std::min(c.column, kColumns + 1) - 1;
+        --c.column;
         at(c.row, c.column) = Cell{kBlank, attribute_};
       }
       break;
@@ -122,7 +122,7 @@ void TextConsole::putControl(std::uint8_t byte) {
       if (c.column < kColumns) ++c.column;
       break;
     case 29:
-      if (c.column > 1) c.column = std::min(c.column, kColumns + 1) - 1;
+      if (c.column > 1) --c.column;
       break;
     case 30:
       if (c.row > top_) --c.row;
@@ -131,8 +131,9 @@ void TextConsole::putControl(std::uint8_t byte) {
       if (c.row < bottom_) ++c.row;
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 void TextConsole::print(std::string_view text, bool withLineEnd) {
@@ -140,23 +141,7 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
   if (cursor().column > 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
   for (char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
-    switch (byte) {
-      case 7:
-      case 8:
-      case 9:
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-      case 28:
-      case 29:
-      case 30:
-      case 31:
-        putControl(byte);
-        break;
-      default:
-        putGlyph(byte);
-    }
+    if (!putControl(byte)) putGlyph(byte);
   }
   if (withLineEnd) lineEnd();
   ++revision_;
