@@ -117,7 +117,7 @@ DosFileSystem::DosFileSystem(const FaultRelay& faults, std::string workingDirect
       driveRoot_(std::move(driveRoot)) {}
 
 DosFileSystem::~DosFileSystem() {
-  for (auto& [handle, file] : open_) std::fclose(file);
+  closeAll();
 }
 
 std::string DosFileSystem::resolve(std::string_view dosPath, bool& directoryMissing) const {
