@@ -47,7 +47,7 @@ char32_t toUnicode(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> fromUnicode(char32_t character) {
-  if (character == U' ') return std::uint8_t{0x20};
+  // From byte 1: byte 0x00 shows a blank too, but a blank is 0x20.
   for (std::size_t byte = 1; byte < kGlyphs.size(); ++byte) {
     if (kGlyphs[byte] == character) return static_cast<std::uint8_t>(byte);
   }

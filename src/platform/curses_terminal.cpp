@@ -40,8 +40,11 @@ std::string capability(const char* name) {
   return text;
 }
 
-bool isBlank(std::uint8_t glyph) {
-  return glyph == ' ' || glyph == 0;
+// A row's glyphs as UTF-8 without their trailing blanks (byte 0x00 shows
+// as a blank too).
+std::string trimmedRowAsUtf8(std::string glyphs) {
+  glyphs.erase(glyphs.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  return cp437::toUtf8(glyphs);
 }
 
 }  // namespace
@@ -152,8 +155,7 @@ void CursesTerminal::writeNewRowsAfterCommand() {
     std::string now = console_->rowText(page, row);
     if (now == rowsAfterCommand_[row - 1]) continue;
     rowsAfterCommand_[row - 1] = now;
-    now.erase(now.find_last_not_of(' ') + 1);
-    text += "\r\n" + cp437::toUtf8(now);
+    text += "\r\n" + trimmedRowAsUtf8(std::move(now));
   }
   if (text.empty()) return;
   std::fputs(text.c_str(), stdout);
@@ -262,28 +264,21 @@ void CursesTerminal::serviceSignals() {
   if (!started_) return;
   const TerminalSignals::Received received = signals_.take();
   if (received.resize && !suspended_ && !afterCommand_) handleResize();
-  if (received.terminate) {
-    if (onTerminate_) {
-      onTerminate_();
-    } else {
-      stop();
-      ::signal(received.terminateSignal, SIG_DFL);
-      ::raise(received.terminateSignal);
-    }
-  }
+  if (received.terminate) terminate(received.terminateSignal);
+}
+
+void CursesTerminal::terminate(int signalNumber) {
+  if (onTerminate_) return onTerminate_();
+  stop();
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
 }
 
 void CursesTerminal::inputGone() {
   // The terminal closed (hang-up, end of input): stop listening to it and end as on SIGHUP.
   inputOpen_ = false;
   if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
-  if (onTerminate_) {
-    onTerminate_();
-  } else {
-    stop();
-    ::signal(SIGHUP, SIG_DFL);
-    ::raise(SIGHUP);
-  }
+  terminate(SIGHUP);
 }
 
 void CursesTerminal::readInput() {
@@ -347,18 +342,13 @@ std::string CursesTerminal::pageAsText(const TextConsole& console, int page) {
   std::string text;
   std::string emptyRows;  // held back until a later row shows something
   for (int row = 1; row <= kRows; ++row) {
-    int last = kColumns;
-    while (last >= 1 && isBlank(console.cell(page, row, last).glyph)) --last;
-    if (last == 0) {
+    const std::string line = trimmedRowAsUtf8(console.rowText(page, row));
+    if (line.empty()) {
       emptyRows += '\n';
       continue;
     }
-    text += emptyRows;
+    text += emptyRows + line + '\n';
     emptyRows.clear();
-    for (int column = 1; column <= last; ++column) {
-      text += cp437::utf8(cp437::toUnicode(console.cell(page, row, column).glyph));
-    }
-    text += '\n';
   }
   return text;
 }

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
@@ -75,6 +75,9 @@ class CursesTerminal : public Keyboard {
   static std::int64_t nowMs();
   void readInput();
   void inputGone();
+  // Hands the end to the termination handler, or ends the program by the
+  // signal with the terminal restored.
+  void terminate(int signalNumber);
   void handleResize();
   void armKeyTimer();
   void draw();

@@ -9,18 +9,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/error_numbers.h"
+
 namespace yarnwick {
 namespace {
 
-constexpr int kFileNotOpen = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadFileName = 64;
-constexpr int kTooManyFiles = 67;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathNotFound = 76;
 // The longest text the program holds. What a line has beyond it is passed
 // over, so that a file without line ends cannot fill the memory.
 constexpr std::size_t kLongestLine = 32767;
@@ -93,25 +86,25 @@ bool cutBack(std::FILE* file, off_t size) {
 int errorForErrno(int code, bool directoryMissing) {
   switch (code) {
     case ENOENT:
-      return directoryMissing ? kPathNotFound : kFileNotFound;
+      return directoryMissing ? error::kPathNotFound : error::kFileNotFound;
     case ENOTDIR:
-      return kPathNotFound;
+      return error::kPathNotFound;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskFull;
+      return error::kDiskFull;
     case ENAMETOOLONG:
-      return kBadFileName;
+      return error::kBadFileName;
     case EMFILE:
     case ENFILE:
-      return kTooManyFiles;
+      return error::kTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return kPermissionDenied;
+      return error::kPermissionDenied;
     default:
-      return kDeviceIoError;
+      return error::kDeviceIoError;
   }
 }
 
@@ -124,7 +117,7 @@ DosFileSystem::DosFileSystem(const FaultRelay& faults, std::string workingDirect
       driveRoot_(std::move(driveRoot)) {}
 
 DosFileSystem::~DosFileSystem() {
-  for (auto& [handle, file] : open_) std::fclose(file);
+  closeAll();
 }
 
 std::string DosFileSystem::resolve(std::string_view dosPath, bool& directoryMissing) const {
@@ -158,12 +151,12 @@ FileHandle DosFileSystem::open(std::string_view dosPath, const char* mode) {
   bool directoryMissing = false;
   const std::string path = resolve(dosPath, directoryMissing);
   if (path.empty()) {
-    faults_.raise(kPathNotFound);
+    faults_.raise(error::kPathNotFound);
     return 0;
   }
   // A directory is no text file, though Linux would open one for reading.
   if (isDirectory(path)) {
-    faults_.raise(kPermissionDenied);
+    faults_.raise(error::kPermissionDenied);
     return 0;
   }
   std::FILE* file = std::fopen(path.c_str(), mode);
@@ -190,7 +183,7 @@ FileHandle DosFileSystem::openForAppending(std::string_view dosPath) {
 std::FILE* DosFileSystem::find(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) {
-    faults_.raise(kFileNotOpen);
+    faults_.raise(error::kFileNotOpen);
     return nullptr;
   }
   return it->second;
@@ -209,7 +202,7 @@ std::string DosFileSystem::readLine(FileHandle file) {
   std::FILE* f = find(file);
   if (f == nullptr) return "";
   if (atEnd(file)) {
-    faults_.raise(kInputPastEnd);
+    faults_.raise(error::kInputPastEnd);
     return "";
   }
   std::string line;

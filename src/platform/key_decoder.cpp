@@ -106,18 +106,21 @@ bool isLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-Step altLetter(char letter) {
+std::string altLetterKey(char letter) {
   const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
-  return key(2, extendedKey(kAltLetterScanCodes[static_cast<std::size_t>(index)]));
+  return extendedKey(kAltLetterScanCodes[static_cast<std::size_t>(index)]);
 }
 
-// The first number of a parameter text such as "1;5"; -1 when it has none
-// or holds anything but digits and semicolons (private sequences).
+Step altLetter(char letter) {
+  return key(2, altLetterKey(letter));
+}
+
+// The first number of a parameter text of digits and semicolons such as
+// "1;5"; -1 when it has none.
 int firstParameter(std::string_view parameters) {
   int value = -1;
   for (char c : parameters) {
     if (c == ';') break;
-    if (c < '0' || c > '9') return -1;
     value = (value < 0 ? 0 : value * 10) + (c - '0');
     if (value > 9999) return -1;
   }
@@ -141,10 +144,7 @@ std::optional<std::string> csiKey(std::string_view parameters, char final) {
     return std::nullopt;
   }
   // Modifiers ride in the parameters (ESC [ 1 ; 5 A is Ctrl-Up): the key counts.
-  if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'H' ||
-      final == 'F' || (final >= 'P' && final <= 'S')) {
-    return extendedKey(*finalKey(final));
-  }
+  if (std::optional<char> scanCode = finalKey(final)) return extendedKey(*scanCode);
   return std::nullopt;
 }
 
@@ -282,7 +282,7 @@ void KeyDecoder::settle(std::int64_t nowMs) {
   if (pending_ == "\x1b") {
     keys_.push_back(std::string(1, kEsc));
   } else if (pending_ == "\x1bO") {
-    keys_.push_back(extendedKey(kAltLetterScanCodes['O' - 'A']));
+    keys_.push_back(altLetterKey('O'));
   }
   pending_.clear();
 }

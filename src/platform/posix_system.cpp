@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/error_numbers.h"
+
 extern char** environ;
 
 namespace yarnwick {
 namespace {
 
-constexpr int kCannotStart = 5;
-constexpr int kOutOfMemory = 7;
 // Keeps a wait's deadline within what the clock and poll() can represent.
 constexpr double kLongestWait = 86400.0;
 
@@ -51,7 +51,7 @@ std::string twoDigitFields(const char* format, int a, int b, int c) {
 
 // A failure to start: short of memory or processes (7), anything else (5).
 int startFailure(int code) {
-  return (code == ENOMEM || code == EAGAIN) ? kOutOfMemory : kCannotStart;
+  return (code == ENOMEM || code == EAGAIN) ? error::kOutOfMemory : error::kIllegalFunctionCall;
 }
 
 // While the command runs, the terminal's interrupt and quit keys are the

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_numbers.h"
+
 namespace yarnwick {
 namespace {
 
-constexpr int kBadOption = 64;
-constexpr int kNoSuchPort = 68;
 constexpr int kPortCount = 2;
 
 constexpr std::array kSpeeds{75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
@@ -97,7 +97,7 @@ bool settingsAreGood(std::string_view settings, int& speed) {
 
 SerialOptionCheck parseSerialOptions(std::string_view optionText) {
   SerialOptionCheck check;
-  check.errorNumber = kBadOption;
+  check.errorNumber = error::kBadFileName;
   if (upper(optionText.substr(0, 3)) != "COM") return check;
   const std::size_t colon = optionText.find(':');
   if (colon == std::string_view::npos) return check;
@@ -109,7 +109,7 @@ SerialOptionCheck parseSerialOptions(std::string_view optionText) {
   if (!settingsAreGood(settings, check.options.speed)) return check;
 
   check.options.port = *port;
-  check.errorNumber = (*port >= 1 && *port <= kPortCount) ? 0 : kNoSuchPort;
+  check.errorNumber = (*port >= 1 && *port <= kPortCount) ? 0 : error::kDeviceUnavailable;
   return check;
 }
 

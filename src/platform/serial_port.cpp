@@ -6,15 +6,13 @@
 #include <thread>
 
 #include "node/embedded_node.h"
+#include "platform/error_numbers.h"
 #include "platform/serial_options.h"
 #include "platform/serial_receiver.h"
 
 namespace yarnwick {
 namespace {
 
-constexpr int kFileNotOpen = 52;
-constexpr int kLineFault = 57;
-constexpr int kNoSuchPort = 68;
 constexpr std::string_view kTcpPrefix = "tcp:";
 
 }  // namespace
@@ -32,7 +30,7 @@ void SerialPort::open(std::string_view optionText) {
   if (check.errorNumber != 0) return faults_.raise(check.errorNumber);
   if (!reachFarEnd(check.options.port, check.options.speed)) {
     shutDown();
-    return faults_.raise(kNoSuchPort);
+    return faults_.raise(error::kDeviceUnavailable);
   }
 }
 
@@ -60,7 +58,7 @@ bool SerialPort::reachFarEnd(int port, int speed) {
 
 bool SerialPort::usable() {
   if (receiver_) return true;
-  faults_.raise(kFileNotOpen);
+  faults_.raise(error::kFileNotOpen);
   return false;
 }
 
@@ -124,7 +122,7 @@ void SerialPort::send(std::string text) {
   // line without carrier does; the loss itself arrives as NO CARRIER. A pty
   // whose far side has closed answers EIO.
   const int failure = sendAll(line_, text);
-  if (failure != 0 && failure != EIO && !farEndGone(failure)) faults_.raise(kLineFault);
+  if (failure != 0 && failure != EIO && !farEndGone(failure)) faults_.raise(error::kDeviceIoError);
 }
 
 void SerialPort::close() {

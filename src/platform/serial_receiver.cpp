@@ -12,13 +12,12 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform/error_numbers.h"
 #include "platform/serial_transports.h"
 
 namespace yarnwick {
 namespace {
 
-constexpr int kReceiveOverflow = 69;
-constexpr int kLineFault = 57;
 constexpr std::string_view kCarrierLoss = "\r\nNO CARRIER\r\n";
 constexpr std::size_t kBlockSize = 4096;
 // After a failed read the line is tried again this much later, so that a
@@ -176,11 +175,11 @@ void SerialReceiver::updateWake() {
 int SerialReceiver::dueFault() {
   if (overflow_) {
     overflow_ = false;
-    return kReceiveOverflow;
+    return error::kReceiveOverflow;
   }
   if (lineFault_) {
     lineFault_ = false;
-    return kLineFault;
+    return error::kDeviceIoError;
   }
   return 0;
 }

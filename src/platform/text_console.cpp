@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/error_numbers.h"
+
 namespace yarnwick {
 namespace {
 
-constexpr int kErrorIllegalFunctionCall = 5;
 constexpr std::uint8_t kBlank = ' ';
 
 bool isFunctionKey(const std::string& key) {
@@ -20,7 +21,7 @@ TextConsole::TextConsole(const FaultRelay& faults, Keyboard& keyboard)
 
 void TextConsole::selectPages(int active, int shown) {
   if (active < 0 || active >= kPages || shown < 0 || shown >= kPages) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   const bool changed = active != active_ || shown != shown_;
@@ -39,7 +40,7 @@ void TextConsole::setColors(int foreground, int background) {
 
 void TextConsole::setWindow(int top, int bottom) {
   if (top < 1 || top > bottom || bottom > kRows) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   top_ = top;
@@ -92,7 +93,7 @@ void TextConsole::tabulate() {
   }
 }
 
-void TextConsole::putControl(std::uint8_t byte) {
+bool TextConsole::putControl(std::uint8_t byte) {
   Cursor& c = cursor();
   switch (byte) {
     case 7:
@@ -100,7 +101,7 @@ void TextConsole::putControl(std::uint8_t byte) {
       break;
     case 8:
       if (c.column > 1) {
-        c.column = std::min(c.column, kColumns + 1) - 1;
+        --c.column;
         at(c.row, c.column) = Cell{kBlank, attribute_};
       }
       break;
@@ -121,7 +122,7 @@ void TextConsole::putControl(std::uint8_t byte) {
       if (c.column < kColumns) ++c.column;
       break;
     case 29:
-      if (c.column > 1) c.column = std::min(c.column, kColumns + 1) - 1;
+      if (c.column > 1) --c.column;
       break;
     case 30:
       if (c.row > top_) --c.row;
@@ -130,8 +131,9 @@ void TextConsole::putControl(std::uint8_t byte) {
       if (c.row < bottom_) ++c.row;
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 void TextConsole::print(std::string_view text, bool withLineEnd) {
@@ -139,14 +141,7 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
   if (cursor().column > 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
   for (char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
-    switch (byte) {
-      case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-      case 28: case 29: case 30: case 31:
-        putControl(byte);
-        break;
-      default:
-        putGlyph(byte);
-    }
+    if (!putControl(byte)) putGlyph(byte);
   }
   if (withLineEnd) lineEnd();
   ++revision_;
@@ -155,13 +150,15 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
 void TextConsole::locate(int row, int column) {
   const bool rowAllowed = (row >= top_ && row <= bottom_) || row == kRows;
   if (!rowAllowed || column < 1 || column > kColumns) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   cursor() = Cursor{row, column};
 }
 
-int TextConsole::cursorColumn() const { return cursorColumn(active_); }
+int TextConsole::cursorColumn() const {
+  return cursorColumn(active_);
+}
 
 int TextConsole::cursorColumn(int page) const {
   return std::min(cursors_[page].column, kColumns);
@@ -191,7 +188,7 @@ void TextConsole::waitForKey() {
 
 void TextConsole::setFunctionKeyText(int key, std::string_view text) {
   if (key < 1 || key > kFunctionKeys) {
-    faults_.raise(kErrorIllegalFunctionCall);
+    faults_.raise(error::kIllegalFunctionCall);
     return;
   }
   functionKeyTexts_[key - 1] = std::string(text.substr(0, kFunctionKeyTextLimit));

@@ -89,7 +89,8 @@ class TextConsole {
   const Cursor& cursor() const { return cursors_[active_]; }
   Cell& at(int row, int column) { return pages_[active_][row - 1][column - 1]; }
   void putGlyph(std::uint8_t glyph);
-  void putControl(std::uint8_t byte);
+  // Acts on a control byte; false for any other byte, which shows its glyph.
+  bool putControl(std::uint8_t byte);
   void lineEnd();
   void tabulate();
   void scrollUp();

@@ -151,15 +151,9 @@ void expectEveryUseRaises52(SerialPort& port, RecordedFaults& faults) {
   EXPECT_EQ(faults.take(), std::vector<int>{52});
 }
 
-int closedLoopbackPort() {
-  LoopbackListener listener;
-  const std::string destination = listener.destination();
-  return std::atoi(destination.substr(destination.rfind(':') + 1).c_str());
-}
-
 TEST(SerialPortOpen, AnOpenThatFailsLeavesAPortWhoseEveryUseRaises52) {
   Pty pty;
-  const std::string refusedTcp = "tcp:127.0.0.1:" + std::to_string(closedLoopbackPort());
+  const std::string refusedTcp = LoopbackListener().destination();  // no longer listening
   struct Case {
     std::string destination;
     std::string optionText;
@@ -346,26 +340,10 @@ INSTANTIATE_TEST_SUITE_P(Transports, FarEnd, ::testing::Values(Transport::Pty, T
                            return transport.param == Transport::Pty ? "Pty" : "Tcp";
                          });
 
-class TcpPeer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    port_ = std::make_unique<SerialPort>(
-        faults_.relay, environmentOf({{"YARNWICK_COM1", listener_.destination()}}));
-    port_->open(kOptions2400);
-    ASSERT_TRUE(faults_.take().empty());
-    peer_ = listener_.accept();
-    ASSERT_GE(peer_, 0);
-  }
-  void TearDown() override {
-    port_.reset();
-    if (peer_ >= 0) ::close(peer_);
-  }
+// What only a TCP peer shows.
+class TcpPeer : public FarEnd {};
 
-  RecordedFaults faults_;
-  LoopbackListener listener_;
-  std::unique_ptr<SerialPort> port_;
-  int peer_ = -1;
-};
+INSTANTIATE_TEST_SUITE_P(Tcp, TcpPeer, ::testing::Values(Transport::Tcp));
 
 std::string floodOf(std::size_t size) {
   std::string flood(size, '\0');
@@ -380,18 +358,19 @@ std::string withoutTopBits(std::string bytes) {
 
 // A program at the far end of a socket waits while the buffer is full, so
 // a burst larger than the buffer arrives whole.
-TEST_F(TcpPeer, ABurstLargerThanTheBufferWaitsForRoomAndLosesNothing) {
+TEST_P(TcpPeer, ABurstLargerThanTheBufferWaitsForRoomAndLosesNothing) {
   const std::string flood = floodOf(3 * SerialLine::kReceiveBufferSize + 100);
   std::thread writer([&] {
-    writeTo(peer_, flood);
-    ::close(peer_);
+    writeTo(far_, flood);
+    ::close(far_);
   });
   ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == SerialLine::kReceiveBufferSize; }));
   std::string received;
   while (received.size() < flood.size()) {
     const int waiting = port_->bytesWaiting();
     if (waiting > 0) {
-      received += port_->read(std::min<int>(waiting, static_cast<int>(flood.size() - received.size())));
+      received +=
+          port_->read(std::min<int>(waiting, static_cast<int>(flood.size() - received.size())));
     } else {
       port_->awaitByte(1.0);
     }
@@ -399,23 +378,24 @@ TEST_F(TcpPeer, ABurstLargerThanTheBufferWaitsForRoomAndLosesNothing) {
     ASSERT_LE(static_cast<int>(received.size()), static_cast<int>(flood.size()));
   }
   writer.join();
-  peer_ = -1;
+  far_ = -1;
   EXPECT_TRUE(received == withoutTopBits(flood));
-  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == static_cast<int>(kNoCarrier.size()); }));
+  ASSERT_TRUE(
+      eventually([&] { return port_->bytesWaiting() == static_cast<int>(kNoCarrier.size()); }));
   EXPECT_EQ(port_->read(static_cast<int>(kNoCarrier.size())), kNoCarrier);
 }
 
-TEST_F(TcpPeer, ClosingSendsWhatWaitsAndThenHangsUp) {
+TEST_P(TcpPeer, ClosingSendsWhatWaitsAndThenHangsUp) {
   port_->sendText("QUIT :gone\r");
   port_->close();
-  EXPECT_EQ(readFrom(peer_, 100), "QUIT :gone\r");  // up to the end of the connection
+  EXPECT_EQ(readFrom(far_, 100), "QUIT :gone\r");  // up to the end of the connection
   expectEveryUseRaises52(*port_, faults_);
 }
 
-TEST_F(TcpPeer, ThePortClosesAsItGoes) {
+TEST_P(TcpPeer, ThePortClosesAsItGoes) {
   port_->sendLine("quit");
   port_.reset();
-  EXPECT_EQ(readFrom(peer_, 100), "quit\r");
+  EXPECT_EQ(readFrom(far_, 100), "quit\r");
 }
 
 }  // namespace

@@ -6,17 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/recorded_faults.h"
 #include "support/scripted_platform.h"
 
 namespace yarnwick::testing {
 namespace {
 
+std::string label(int r) {
+  return r < 10 ? "r0" + std::to_string(r) : "r" + std::to_string(r);
+}
+
 // A console on a scripted keyboard whose errors are collected, not handled.
 struct Bench {
-  Bench() {
-    relay.connect([this](int n) { errors.push_back(n); });
-  }
-
   // The row without its trailing blanks.
   std::string row(int r, int page = 0) const {
     std::string text = console.rowText(page, r);
@@ -24,25 +25,20 @@ struct Bench {
     return text;
   }
   // Writes "rNN" at the start of every row 1 to 25, leaving the window 1-24.
-  void label() {
+  void labelRows() {
     for (int r = 1; r <= 25; ++r) {
       console.setWindow(1, 25);
       console.locate(r, 1);
-      console.print(r < 10 ? "r0" + std::to_string(r) : "r" + std::to_string(r), false);
+      console.print(label(r), false);
     }
     console.setWindow(1, 24);
   }
 
-  FaultRelay relay;
-  std::vector<int> errors;
+  RecordedFaults faults;
   ScriptClock clock;
   ScriptedKeyboard keyboard{clock};
-  TextConsole console{relay, keyboard};
+  TextConsole console{faults.relay, keyboard};
 };
-
-std::string label(int r) {
-  return r < 10 ? "r0" + std::to_string(r) : "r" + std::to_string(r);
-}
 
 struct Print {
   std::string text;
@@ -132,7 +128,7 @@ TEST(TextConsole, WrapAndTheLineEndThatComesFirst) {
     for (const auto& [r, text] : c.rows) EXPECT_EQ(b.row(r), text) << c.what << ", row " << r;
     EXPECT_EQ(b.console.cursorRow(), c.cursorRow) << c.what;
     EXPECT_EQ(b.console.cursorColumn(), c.cursorColumn) << c.what;
-    EXPECT_TRUE(b.errors.empty()) << c.what;
+    EXPECT_TRUE(b.faults.numbers.empty()) << c.what;
   }
 }
 
@@ -142,7 +138,7 @@ TEST(TextConsole, LineEndAtTheBottomScrollsTheWindowOnly) {
   };
   for (const Case c : {Case{1, 24}, Case{1, 23}, Case{5, 9}, Case{12, 13}}) {
     Bench b;
-    b.label();
+    b.labelRows();
     b.console.setWindow(c.top, c.bottom);
     b.console.locate(c.bottom, 1);
     b.console.print("new", true);
@@ -161,7 +157,7 @@ TEST(TextConsole, LineEndAtTheBottomScrollsTheWindowOnly) {
 
 TEST(TextConsole, LineEndAboveTheBottomDoesNotScroll) {
   Bench b;
-  b.label();
+  b.labelRows();
   b.console.setWindow(1, 23);
   b.console.locate(10, 1);
   b.console.print("x", true);
@@ -172,7 +168,7 @@ TEST(TextConsole, LineEndAboveTheBottomDoesNotScroll) {
 
 TEST(TextConsole, OneRowWindowTakesAFullRowWithoutWrapOrScroll) {
   Bench b;
-  b.label();
+  b.labelRows();
   const std::string status(80, 's');
   b.console.setWindow(24, 24);
   b.console.print(status, false);
@@ -192,7 +188,7 @@ TEST(TextConsole, OneRowWindowTakesAFullRowWithoutWrapOrScroll) {
 
 TEST(TextConsole, LineEndInAOneRowWindowBlanksThatRowAlone) {
   Bench b;
-  b.label();
+  b.labelRows();
   b.console.setWindow(25, 25);
   b.console.print("abc", true);
   EXPECT_EQ(b.row(24), "r24");
@@ -202,7 +198,7 @@ TEST(TextConsole, LineEndInAOneRowWindowBlanksThatRowAlone) {
 
 TEST(TextConsole, RowBelowTheWindowIsWrittenWithoutScrollingAnything) {
   Bench b;
-  b.label();
+  b.labelRows();
   b.console.setWindow(1, 23);
   b.console.locate(25, 1);
   b.console.print(std::string(80, 'e'), false);
@@ -288,7 +284,7 @@ TEST(TextConsole, ControlBytesAct) {
   };
   for (const ControlCase& c : cases) {
     Bench b;
-    b.label();
+    b.labelRows();
     b.console.setWindow(1, 24);
     for (int r = 3; r <= 6; ++r) {
       b.console.locate(r, 1);
@@ -405,11 +401,11 @@ TEST(TextConsole, PlacingTheCursorOutsideTheWindowIsError5) {
     b.console.locate(c.row, c.column);
     const std::string where = std::to_string(c.row) + "," + std::to_string(c.column);
     if (c.allowed) {
-      EXPECT_TRUE(b.errors.empty()) << where;
+      EXPECT_TRUE(b.faults.numbers.empty()) << where;
       EXPECT_EQ(b.console.cursorRow(), c.row) << where;
       EXPECT_EQ(b.console.cursorColumn(), c.column) << where;
     } else {
-      EXPECT_EQ(b.errors, std::vector<int>{5}) << where;
+      EXPECT_EQ(b.faults.numbers, std::vector<int>{5}) << where;
       EXPECT_EQ(b.console.cursorRow(), 4) << where;  // a failing call has no effect
       EXPECT_EQ(b.console.cursorColumn(), 7) << where;
     }
@@ -432,13 +428,13 @@ TEST(TextConsole, WindowMustLieWithinRows1To25) {
     b.console.setWindow(c.top, c.bottom);
     const std::string where = std::to_string(c.top) + "-" + std::to_string(c.bottom);
     if (c.allowed) {
-      EXPECT_TRUE(b.errors.empty()) << where;
+      EXPECT_TRUE(b.faults.numbers.empty()) << where;
       EXPECT_EQ(b.console.windowTop(), c.top) << where;
       EXPECT_EQ(b.console.windowBottom(), c.bottom) << where;
       EXPECT_EQ(b.console.cursorRow(), c.top) << where;
       EXPECT_EQ(b.console.cursorColumn(), 1) << where;
     } else {
-      EXPECT_EQ(b.errors, std::vector<int>{5}) << where;
+      EXPECT_EQ(b.faults.numbers, std::vector<int>{5}) << where;
       EXPECT_EQ(b.console.windowTop(), 4) << where;
       EXPECT_EQ(b.console.windowBottom(), 8) << where;
       EXPECT_EQ(b.console.cursorRow(), 6) << where;
@@ -499,7 +495,7 @@ TEST(TextConsole, ChangingEitherPageResetsTheWindow) {
     EXPECT_EQ(b.console.windowBottom(), c.resets ? 24 : 23) << which;
     EXPECT_EQ(b.console.activePage(), c.active) << which;
     EXPECT_EQ(b.console.shownPage(), c.shown) << which;
-    EXPECT_TRUE(b.errors.empty()) << which;
+    EXPECT_TRUE(b.faults.numbers.empty()) << which;
   }
 }
 
@@ -507,7 +503,7 @@ TEST(TextConsole, PagesOtherThan0And1AreError5) {
   for (const auto& [active, shown] : {std::pair{2, 0}, {0, 2}, {-1, 1}}) {
     Bench b;
     b.console.selectPages(active, shown);
-    EXPECT_EQ(b.errors, std::vector<int>{5});
+    EXPECT_EQ(b.faults.numbers, std::vector<int>{5});
     EXPECT_EQ(b.console.activePage(), 0);
     EXPECT_EQ(b.console.shownPage(), 0);
   }
@@ -561,7 +557,7 @@ TEST(TextConsole, FunctionKeyTextsAreTypedOneCharacterPerRead) {
     b.keyboard.press(extendedKey(static_cast<char>(scan::kF1 + c.key - 1)));
     b.keyboard.press("x");
     EXPECT_EQ(drain(b.console), c.typed) << c.what;
-    EXPECT_TRUE(b.errors.empty()) << c.what;
+    EXPECT_TRUE(b.faults.numbers.empty()) << c.what;
   }
 }
 
@@ -580,7 +576,7 @@ TEST(TextConsole, FunctionKeyNumbersOutside1To10AreError5) {
   for (int key : {0, 11, -1}) {
     Bench b;
     b.console.setFunctionKeyText(key, "x");
-    EXPECT_EQ(b.errors, std::vector<int>{5}) << key;
+    EXPECT_EQ(b.faults.numbers, std::vector<int>{5}) << key;
   }
 }
 
