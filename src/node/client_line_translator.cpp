@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "node/lower_case.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -79,9 +81,7 @@ std::string registrationLine(const ClientRule& rule, const SplitLine& split) {
 }  // namespace
 
 std::string clientCommandWord(std::string_view line) {
-  std::string word(line.substr(0, line.find(' ')));
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word;
+  return lowerCase(line.substr(0, line.find(' ')));
 }
 
 std::string translateClientLine(std::string_view line) {

@@ -30,7 +30,7 @@ struct EmbeddedNode::Impl {
   explicit Impl(int fd) : lineFd(fd) {}
   int lineFd;
   int stop[2] = {-1, -1};
-  std::atomic<int> speed{kDefaultLineSpeed};
+  std::atomic<int> speed{0};  // set from the options before the node runs
   NodeOptions options;
   std::thread worker;
 
@@ -44,7 +44,7 @@ struct EmbeddedNode::Impl {
 EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
     : impl_(std::make_unique<Impl>(lineFd)) {
   impl_->options = embeddedOptions(options);
-  if (impl_->options.speed > 0) impl_->speed = impl_->options.speed;
+  impl_->speed = configuredSpeed(impl_->options);
   if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
   impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });
 }

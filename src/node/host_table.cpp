@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cctype>
 
+#include "node/lower_case.h"
+
 namespace yarnwick::node {
 namespace {
 
 constexpr std::string_view kIrcPort = "6667";
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool isPort(std::string_view text) {
-  return !text.empty() && text.size() <= 5 &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
-         std::stoi(std::string(text)) > 0 && std::stoi(std::string(text)) < 65536;
+  if (text.empty() || text.size() > 5 || !allDigits(text)) return false;
+  const int port = std::stoi(std::string(text));
+  return port > 0 && port < 65536;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -47,14 +47,14 @@ std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_vi
   HostAddress address{std::string(entry.substr(equals + 1, colon - equals - 1)),
                       std::string(entry.substr(colon + 1))};
   if (name.empty() || !isHostName(address.host) || !isPort(address.port)) return std::nullopt;
-  return std::make_pair(lower(name), address);
+  return std::make_pair(lowerCase(name), address);
 }
 
 TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
   std::string_view rest = trimmed(line);
   if (rest.empty()) return {};
   constexpr std::string_view kTelnet = "telnet";
-  if (rest.size() >= kTelnet.size() && lower(rest.substr(0, kTelnet.size())) == kTelnet) {
+  if (rest.size() >= kTelnet.size() && lowerCase(rest.substr(0, kTelnet.size())) == kTelnet) {
     rest = trimmed(rest.substr(kTelnet.size()));
   }
   const std::size_t blank = rest.find_first_of(" \t");
@@ -62,7 +62,7 @@ TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
   const std::string_view port =
       blank == std::string_view::npos ? kIrcPort : trimmed(rest.substr(blank));
   if (!isHostName(host)) return {TelnetRequest::Kind::kBadHost, {}};
-  if (const auto entry = table.find(lower(host)); entry != table.end()) {
+  if (const auto entry = table.find(lowerCase(host)); entry != table.end()) {
     return {TelnetRequest::Kind::kHost, entry->second};
   }
   if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};

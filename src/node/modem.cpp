@@ -127,15 +127,13 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
         at = skipDigits(commands, at);
         break;
       case 'H':
-        if (state_ == State::kEscaped) sink.callHungUp();
-        state_ = State::kCommand;
+        backToCommandMode(sink);
         at = skipDigits(commands, at);
         result("NO CARRIER", sink);
         answered = true;
         break;
       case 'Z':
-        if (state_ == State::kEscaped) sink.callHungUp();
-        state_ = State::kCommand;
+        backToCommandMode(sink);
         echo_ = true;
         at = skipDigits(commands, at);
         break;
@@ -175,8 +173,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
 }
 
 void Modem::dial(ModemSink& sink) {
-  if (state_ == State::kEscaped) sink.callHungUp();
-  state_ = State::kCommand;
+  backToCommandMode(sink);
   if (settings_.busyNextCall) {
     settings_.busyNextCall = false;
     result("BUSY", sink);
@@ -193,6 +190,11 @@ void Modem::dial(ModemSink& sink) {
   escapeAt_.reset();
   result("CONNECT " + std::to_string(sink.lineSpeed()), sink);
   sink.callStarted();
+}
+
+void Modem::backToCommandMode(ModemSink& sink) {
+  if (state_ == State::kEscaped) sink.callHungUp();
+  state_ = State::kCommand;
 }
 
 void Modem::endCall(ModemSink& sink) {

@@ -52,6 +52,8 @@ class Modem {
   // Runs the commands behind "AT"; false when a command gave the final result.
   bool runCommands(std::string_view commands, ModemSink& sink);
   void dial(ModemSink& sink);
+  // Back to command mode; a call held there after "+++" is hung up.
+  void backToCommandMode(ModemSink& sink);
   void result(std::string_view text, ModemSink& sink);
 
   ModemSettings settings_;

@@ -29,21 +29,24 @@ void NodeCore::deliver(TerminalOutput& terminal) {
   }
 }
 
+template <typename Step>
+void NodeCore::relay(Step step) {
+  TerminalOutput terminal;
+  step(terminal);
+  deliver(terminal);
+}
+
 void NodeCore::toCaller(std::string_view bytes) {
   out_->toCaller += bytes;
 }
 
 void NodeCore::callStarted() {
-  TerminalOutput terminal;
-  terminal_.callStarted(terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.callStarted(terminal); });
 }
 
 void NodeCore::callHungUp() {
   held_.clear();
-  TerminalOutput terminal;
-  terminal_.hangUp(terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.hangUp(terminal); });
 }
 
 void NodeCore::callResumed() {
@@ -51,9 +54,7 @@ void NodeCore::callResumed() {
 }
 
 void NodeCore::dataFromCaller(std::string_view bytes) {
-  TerminalOutput terminal;
-  terminal_.fromCaller(bytes, terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.fromCaller(bytes, terminal); });
 }
 
 void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
@@ -63,38 +64,27 @@ void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
 
 void NodeCore::serverOpened(NodeOutput& out) {
   out_ = &out;
-  TerminalOutput terminal;
-  terminal_.serverOpened(terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(terminal); });
 }
 
 void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
   out_ = &out;
-  TerminalOutput terminal;
-  terminal_.serverFailed(reason, terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.serverFailed(reason, terminal); });
 }
 
 void NodeCore::fromServer(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
-  TerminalOutput terminal;
-  terminal_.fromServer(bytes, now, terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.fromServer(bytes, now, terminal); });
 }
 
 void NodeCore::serverClosed(std::string_view reason, NodeOutput& out) {
   out_ = &out;
-  TerminalOutput terminal;
-  terminal_.serverClosed(reason, terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.serverClosed(reason, terminal); });
 }
 
 void NodeCore::callerHungUp(NodeOutput& out) {
   out_ = &out;
-  held_.clear();
-  TerminalOutput terminal;
-  terminal_.hangUp(terminal);
-  deliver(terminal);
+  callHungUp();
   modem_.lineDropped();
   out.toCaller.clear();  // nobody is there to hear it
 }
@@ -102,9 +92,7 @@ void NodeCore::callerHungUp(NodeOutput& out) {
 void NodeCore::tick(Millis now, NodeOutput& out) {
   out_ = &out;
   modem_.tick(now, *this);
-  TerminalOutput terminal;
-  terminal_.tick(now, terminal);
-  deliver(terminal);
+  relay([&](TerminalOutput& terminal) { terminal_.tick(now, terminal); });
 }
 
 std::optional<Millis> NodeCore::nextDeadline() const {

@@ -54,6 +54,9 @@ class NodeCore : private ModemSink {
   void dataFromCaller(std::string_view bytes) override;
   int lineSpeed() override { return lineSpeed_(); }
 
+  // Runs one step of the terminal server and delivers what it produced.
+  template <typename Step>
+  void relay(Step step);
   // Hands the terminal server's output on to the caller and the node's I/O.
   void deliver(TerminalOutput& terminal);
 

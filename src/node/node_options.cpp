@@ -6,17 +6,15 @@
 #include <functional>
 #include <stdexcept>
 
+#include "node/line_speed.h"
+
 namespace yarnwick::node {
 namespace {
-
-constexpr std::array kSpeeds{75,   110,  150,  300,   600,   1200,  1800,
-                             2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 int parseSpeed(const std::string& text) {
   int speed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-  if (error != std::errc() || end != text.data() + text.size() ||
-      std::find(kSpeeds.begin(), kSpeeds.end(), speed) == kSpeeds.end()) {
+  if (error != std::errc() || end != text.data() + text.size() || speedCode(speed) == B0) {
     throw std::invalid_argument("unsupported speed: " + text);
   }
   return speed;

@@ -27,6 +27,11 @@ struct NodeOptions {
 
 constexpr int kDefaultLineSpeed = 2400;
 
+// The speed given with --speed, else the fallback.
+inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLineSpeed) {
+  return options.speed > 0 ? options.speed : fallback;
+}
+
 // Throws std::invalid_argument naming the offending word.
 NodeOptions parseNodeOptions(const std::vector<std::string>& words);
 std::vector<std::string> splitOptionWords(std::string_view text);

@@ -9,21 +9,13 @@
 #include "node/text_codec.h"
 
 namespace yarnwick::node {
-namespace {
-
-int configuredSpeed(const NodeOptions& options) {
-  return options.speed > 0 ? options.speed : kDefaultLineSpeed;
-}
-
-}  // namespace
 
 void servePty(const NodeOptions& options, int stopFd,
               const std::function<void(const std::string&)>& ready) {
   PtyLine line(*options.ptyLink);
   const TextCodec codec(LineCharset::kCodePage437);
-  NodeCore core(options.settings, codec, [&] {
-    return options.speed > 0 ? options.speed : line.callerSpeed(kDefaultLineSpeed);
-  });
+  NodeCore core(options.settings, codec,
+                [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
   ready(line.slavePath());
   while (line.awaitCaller(stopFd)) {
     if (serveCaller(line.fd(), core, stopFd) == CallEnding::kStopped) return;

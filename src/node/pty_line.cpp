@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "node/line_speed.h"
+#include "node/node_options.h"
 
 namespace yarnwick::node {
 namespace {
@@ -36,7 +37,7 @@ PtyLine::PtyLine(std::string linkPath) : link_(std::move(linkPath)) {
   termios modes{};
   if (tcgetattr(master_, &modes) == 0) {
     cfmakeraw(&modes);
-    cfsetspeed(&modes, B2400);
+    cfsetspeed(&modes, speedCode(kDefaultLineSpeed));
     tcsetattr(master_, TCSANOW, &modes);
   }
   struct stat existing {};

@@ -11,31 +11,11 @@
 
 #include <array>
 #include <cerrno>
-#include <utility>
+
+#include "node/line_speed.h"
 
 namespace yarnwick {
 namespace {
-
-constexpr std::array<std::pair<int, speed_t>, 11> kSpeedCodes{{
-    {75, B75},
-    {110, B110},
-    {150, B150},
-    {300, B300},
-    {600, B600},
-    {1200, B1200},
-    {1800, B1800},
-    {2400, B2400},
-    {4800, B4800},
-    {9600, B9600},
-    {19200, B19200},
-}};
-
-speed_t speedCode(int speed) {
-  for (const auto& [bits, code] : kSpeedCodes) {
-    if (bits == speed) return code;
-  }
-  return B2400;
-}
 
 // Raw bytes, 7 data bits with even parity and 1 stop bit; the parity of
 // received bytes is not checked and no modem or flow-control line is watched.
@@ -48,8 +28,8 @@ bool setLineDiscipline(int fd, int speed) {
   settings.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  ::cfsetispeed(&settings, speedCode(speed));
-  ::cfsetospeed(&settings, speedCode(speed));
+  ::cfsetispeed(&settings, node::speedCode(speed));
+  ::cfsetospeed(&settings, node::speedCode(speed));
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 

@@ -35,14 +35,19 @@ class EmbeddedNodeTest : public ::testing::Test {
     node_ = std::make_unique<EmbeddedNode>(
         nodeEnd_, "--host irc=127.0.0.1:" + std::to_string(hostPort_) + extra);
   }
-  // Dials and has the host answer; the caller has read "connect".
-  void callHost(Receiver& heard) {
+  // Dials and has the host answer; the caller has read "connect". Returns
+  // what the caller heard up to the host prompt.
+  std::string callHost(Receiver& heard) {
     writeAll(caller_, "ATDT5551234\r");
-    heard.until("Which Host? ");
+    std::string greeting = heard.until("Which Host? ");
     writeAll(caller_, "telnetirc 6667\r");
     host_ = testing::acceptWithin(listener_);
-    ASSERT_GE(host_, 0) << "the node never opened the connection";
-    EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
+    if (host_ < 0) {
+      ADD_FAILURE() << "the node never opened the connection";
+    } else {
+      EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
+    }
+    return greeting;
   }
 
   int listener_ = -1;
@@ -57,13 +62,8 @@ TEST_F(EmbeddedNodeTest, ACallRegistersRelaysAndIsClearedWhenTheHostCloses) {
   startNode();
   node_->setLineSpeed(9600);
   Receiver heard(caller_);
-  writeAll(caller_, "ATDT5551234\r");
-  EXPECT_EQ(heard.until("Which Host? "),
-            "ATDT5551234\r\r\nCONNECT 9600\r\n\r\nTolva node\r\n\r\nWhich Host? ");
-  writeAll(caller_, "telnetirc 6667\r");
-  host_ = testing::acceptWithin(listener_);
+  EXPECT_EQ(callHost(heard), "ATDT5551234\r\r\nCONNECT 9600\r\n\r\nTolva node\r\n\r\nWhich Host? ");
   ASSERT_GE(host_, 0);
-  EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
 
   writeAll(caller_, "user joe 1 1 Joe Smith\rnick joe\r");
   Receiver hostGot(host_);

@@ -96,10 +96,7 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     say("JOIN #pc\r");
     heard().line(":joe JOIN #pc");
     heard().lineWhere(
-        [](const std::string& l) {
-          return l == ":" + kServer + " 366 joe #pc :End of NAMES list" ||
-                 startsWith(l, ":" + kServer + " 366 joe #pc :");
-        },
+        [](const std::string& l) { return startsWith(l, ":" + kServer + " 366 joe #pc :"); },
         "ending the names");
   }
 
@@ -109,6 +106,17 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
         [](const std::string& l) { return l.find(" 366 bob #pc ") != std::string::npos; },
         "ending bob's names");
     heard().line(":bob JOIN #pc");
+  }
+
+  // The caller makes bob, under the nick he has now, an operator of #pc.
+  void giveOp(const std::string& nick) {
+    say("mode #pc +o " + nick + "\r");
+    heard().line(":joe MODE #pc +o " + nick);
+    bobHeard().lineWhere(
+        [&](const std::string& l) {
+          return l.find("MODE #pc +o") != std::string::npos && l.ends_with(nick);
+        },
+        "with " + nick + "'s operator status");
   }
 
   std::string nextLine() {
@@ -166,13 +174,7 @@ TEST_P(IrcServersThroughTheNode, ChannelEventsReachTheCallerInTheirEarlyForms) {
   bobConnects();
   bobJoinsPc();
 
-  say("mode #pc +o bob\r");
-  heard().line(":joe MODE #pc +o bob");
-  bobHeard().lineWhere(
-      [](const std::string& l) {
-        return l.find("MODE #pc +o") != std::string::npos && l.ends_with("bob");
-      },
-      "with bob's operator status");
+  giveOp("bob");
   bobSays("TOPIC #pc :a new topic");
   heard().line(":bob TOPIC #pc :a new topic");
   bobSays("NICK robert");
@@ -184,13 +186,7 @@ TEST_P(IrcServersThroughTheNode, ChannelEventsReachTheCallerInTheirEarlyForms) {
   heard().line(":robert PART #pc");
   bobSays("JOIN #pc");
   heard().line(":robert JOIN #pc");
-  say("mode #pc +o robert\r");
-  heard().line(":joe MODE #pc +o robert");
-  bobHeard().lineWhere(
-      [](const std::string& l) {
-        return l.find("MODE #pc +o") != std::string::npos && l.ends_with("robert");
-      },
-      "with robert's operator status");
+  giveOp("robert");
   bobSays("MODE #pc +v joe");
   heard().line(":robert MODE #pc +v joe");
   bobSays("KICK #pc joe :out you go");

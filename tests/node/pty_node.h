@@ -13,6 +13,7 @@
 
 #include "node/node_options.h"
 #include "node/node_service.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::node::testing {
 
@@ -20,9 +21,7 @@ namespace yarnwick::node::testing {
 class PtyNode {
  public:
   explicit PtyNode(int ircPort, std::vector<std::string> extra = {}) {
-    char dirTemplate[] = "/tmp/yarnwick-line-XXXXXX";
-    dir_ = mkdtemp(dirTemplate);
-    link_ = dir_ + "/com1";
+    link_ = (dir_.path() / "com1").string();
     std::vector<std::string> words{"--pty", link_, "--host",
                                    "irc=127.0.0.1:" + std::to_string(ircPort)};
     words.insert(words.end(), extra.begin(), extra.end());
@@ -44,12 +43,11 @@ class PtyNode {
     worker_.join();
     close(stop_[0]);
     close(stop_[1]);
-    rmdir(dir_.c_str());
   }
   const std::string& link() const { return link_; }
 
  private:
-  std::string dir_;
+  yarnwick::testing::TempDirectory dir_{"yarnwick-line"};
   std::string link_;
   NodeOptions options_;
   int stop_[2] = {-1, -1};
