@@ -38,15 +38,21 @@ class FaultAfterReads : public SerialLine {
 // in it.
 struct FaultyLineSession {
   FaultyLineSession(Scenario& t, int goodReads, int errorNumber)
-      : serial(t.serial, goodReads, errorNumber),
+      : scenario(t),
+        serial(t.serial, goodReads, errorNumber),
         s(Platform{t.console, serial, t.system, t.files}) {
     s.rc = t.s.rc;
     s.nickname = t.s.nickname;
     t.relay.connect([this](int n) { raiseError(s, n); });
   }
+  // Faults go back to the scenario's own session, which outlives this one.
+  ~FaultyLineSession() {
+    scenario.relay.connect([&t = scenario](int n) { raiseError(t.s, n); });
+  }
   FaultyLineSession(const FaultyLineSession&) = delete;
   FaultyLineSession& operator=(const FaultyLineSession&) = delete;
 
+  Scenario& scenario;
   FaultAfterReads serial;
   SessionState s;
 };
