@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "server/text_operations.h"
+
 namespace yarnwick {
 namespace {
 
@@ -13,17 +15,6 @@ std::string& slot(SessionState& s, int number) {
 
 bool occupied(SessionState& s, int number) {
   return !slot(s, number).empty();
-}
-
-// Letters a to z taken as A to Z; nothing else is folded.
-char foldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return foldCase(x) == foldCase(y);
-         });
 }
 
 // PgUp walks 1, 2, 3, 1; an index of 0 starts at slot 1.
@@ -84,7 +75,7 @@ void addChannel(SessionState& s, const std::string& channel) {
 
 void removeChannel(SessionState& s, const std::string& channel) {
   for (int number = 1; number <= kSlotCount; ++number) {
-    if (sameIgnoringCase(slot(s, number), channel)) {
+    if (isSameName(slot(s, number), channel)) {
       slot(s, number).clear();
       break;
     }
