@@ -9,10 +9,6 @@
 namespace yarnwick {
 namespace {
 
-int lengthOf(const std::string& t) {
-  return static_cast<int>(t.size());
-}
-
 // The line from the first occurrence of the user's nickname, searched
 // exactly in the whole line, the sender included.
 std::string fromNickname(SessionState& s, const ServerLineValues& v) {
