@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/outcomes.h"
+#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -89,8 +90,7 @@ void handleHelpFile(SessionState& s) {
   console.setWindow(1, 23);
   console.locate(std::max(s.savedRow, 1), 1);
   console.print("*** Help file not found.", true);
-  s.savedColumn = 1;
-  s.savedRow = console.cursorRow();
+  saveOutputPosition(s);
   s.errorTarget = ErrorTarget::ProgramWide;
   throw RestartMainLoop{};
 }

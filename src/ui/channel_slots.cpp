@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/text_operations.h"
+#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -68,8 +69,7 @@ void addChannel(SessionState& s, const std::string& channel) {
   // The join notice that follows is printed after the status-line redraw,
   // which returns to the saved row: move that row past the refusal so the
   // notice does not overwrite it.
-  s.savedColumn = 1;
-  s.savedRow = s.platform.console.cursorRow();
+  saveOutputPosition(s);
   s.platform.serial.sendLine("PART " + channel);
 }
 

@@ -72,4 +72,9 @@ void redrawStatusLine(SessionState& s) {
   console.locate(s.savedRow, s.savedColumn);
 }
 
+void saveOutputPosition(SessionState& s) {
+  s.savedColumn = 1;
+  s.savedRow = s.platform.console.cursorRow();
+}
+
 }  // namespace yarnwick
