@@ -36,10 +36,10 @@ bool selectChannel(SessionState& s, int (*step)(int)) {
   int probe = start;
   for (int probes = 0; probes < kSlotCount; ++probes) {
     probe = step(probe);
-    if (occupied(s, probe)) s.channels.currentSlotIndex = probe;
     if (probe == start) return false;
-    if (s.channels.currentSlotIndex != start) {
-      s.currentChannel = slot(s, s.channels.currentSlotIndex);
+    if (occupied(s, probe)) {
+      s.channels.currentSlotIndex = probe;
+      s.currentChannel = slot(s, probe);
       return true;
     }
   }
