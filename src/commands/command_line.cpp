@@ -24,12 +24,9 @@ CommandCall splitCommandLine(std::string_view line) {
   call.line = line;
   const std::size_t blank = line.find(' ');
   call.hasBlank = blank != std::string_view::npos;
-  if (call.hasBlank) {
-    call.word = lowerCase(trimBlanks(line.substr(0, blank)));
-    call.arguments = trimBlanks(line.substr(blank + 1));
-  } else {
-    call.word = lowerCase(trimBlanks(line));
-  }
+  // The word ends at the first blank, so it holds none to trim.
+  call.word = lowerCase(std::string(line.substr(0, blank)));
+  if (call.hasBlank) call.arguments = trimBlanks(line.substr(blank + 1));
   return call;
 }
 

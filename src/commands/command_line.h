@@ -7,7 +7,7 @@ namespace yarnwick {
 
 struct CommandCall {
   std::string_view line;  // the line as typed
-  std::string word;       // before the first blank, trimmed, a to z in lower case
+  std::string word;       // before the first blank, a to z in lower case
   std::string arguments;  // after the first blank, trimmed, case as typed
   bool hasBlank = false;  // the line holds a blank, even when the arguments are empty
 };

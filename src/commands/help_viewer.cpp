@@ -57,11 +57,12 @@ bool pageThrough(SessionState& s) {
   return false;
 }
 
+// A topic that never opened leaves no file to close.
 void closeHelpFile(SessionState& s) {
   const FileHandle file = s.helpFile;
   s.helpFile = 0;
   armErrorTarget(s, ErrorTarget::ProgramWide);
-  s.platform.files.close(file);
+  if (file != 0) s.platform.files.close(file);
 }
 
 void returnToSession(SessionState& s) {
@@ -72,6 +73,11 @@ void returnToSession(SessionState& s) {
 }
 
 }  // namespace
+
+void leaveHelpPage(SessionState& s) {
+  closeHelpFile(s);
+  returnToSession(s);
+}
 
 void showHelp(SessionState& s, std::string topic) {
   TextConsole& console = s.platform.console;

@@ -1,7 +1,5 @@
 #include "commands/shell_escape.h"
 
-#include <algorithm>
-
 #include "commands/keep_alive.h"
 #include "core/error_handler.h"
 #include "ui/status_line.h"
@@ -42,7 +40,6 @@ void runShellEscape(SessionState& s, const std::string& arguments, bool hasBlank
   console.waitForKey();  // the key stays for the line editor
   console.clearWindow();
   console.selectPages(1, 1);
-  console.locate(std::max(s.savedRow, 1), 1);
   redrawStatusLine(s);
 }
 

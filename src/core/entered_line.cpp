@@ -28,7 +28,7 @@ void reportInvalidCommand(SessionState& s) {
 AfterEnteredLine sendTypedText(SessionState& s) {
   if (s.enteredLine.empty()) return AfterEnteredLine::NextPass;
   if (s.enteredLine == "\r") return AfterEnteredLine::ServeSerialLine;
-  const std::string& target = s.privatePartner.empty() ? s.currentChannel : s.privatePartner;
+  const std::string& target = messageTarget(s);
   if (target.empty()) {
     s.platform.console.print("*** Cannot send text to channel 0.", true);
     return AfterEnteredLine::NextPass;

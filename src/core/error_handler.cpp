@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 
+#include "commands/help_viewer.h"
 #include "core/outcomes.h"
+#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -82,16 +84,9 @@ void handleProgramWide(SessionState& s, int errorNumber) {
 
 // The help viewer's failure route: back to the session page with a notice.
 void handleHelpFile(SessionState& s) {
-  TextConsole& console = s.platform.console;
-  if (s.helpFile != 0) s.platform.files.close(s.helpFile);
-  s.helpFile = 0;
-  console.selectPages(1, 1);
-  console.setWindow(1, 23);
-  console.locate(std::max(s.savedRow, 1), 1);
-  console.print("*** Help file not found.", true);
-  s.savedColumn = 1;
-  s.savedRow = console.cursorRow();
-  s.errorTarget = ErrorTarget::ProgramWide;
+  leaveHelpPage(s);
+  s.platform.console.print("*** Help file not found.", true);
+  saveOutputPosition(s);
   throw RestartMainLoop{};
 }
 

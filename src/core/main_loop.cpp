@@ -8,6 +8,7 @@
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
 #include "ui/line_editor.h"
+#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -17,22 +18,16 @@ namespace {
 // only limits how long a wake-up that went missing could hold the program.
 constexpr double kIdleSleep = 5.0;
 
-// Where output continues in the scrolling area.
-void saveCursorRow(SessionState& s) {
-  s.savedColumn = 1;
-  s.savedRow = s.platform.console.cursorRow();
-}
-
 // From a waiting key to a finished line and what becomes of it.
 AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
-  saveCursorRow(s);
+  saveOutputPosition(s);
   if (editLine(s, std::move(key)) == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
   return actOnEnteredLine(s);
 }
 
 void serveSerialLine(SessionState& s) {
   if (std::optional<std::string> line = readServerLine(s)) handleServerLine(s, *line);
-  saveCursorRow(s);
+  saveOutputPosition(s);
 }
 
 }  // namespace

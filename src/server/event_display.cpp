@@ -7,10 +7,6 @@
 namespace yarnwick {
 namespace {
 
-int lengthOf(const std::string& t) {
-  return static_cast<int>(t.size());
-}
-
 bool isIgnored(const SessionState& s, const std::string& sender) {
   return isSameName(sender, s.ignoredNickname);
 }

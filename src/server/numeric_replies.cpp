@@ -9,10 +9,6 @@
 namespace yarnwick {
 namespace {
 
-int lengthOf(const std::string& t) {
-  return static_cast<int>(t.size());
-}
-
 // The line from the first occurrence of the user's nickname, searched
 // exactly in the whole line, the sender included.
 std::string fromNickname(SessionState& s, const ServerLineValues& v) {
@@ -181,14 +177,13 @@ constexpr std::array kNumericReplies{
 
 }  // namespace
 
-bool handleNumericReply(SessionState& s, ServerLineValues& v) {
+void handleNumericReply(SessionState& s, ServerLineValues& v) {
   const auto* reply =
       std::find_if(kNumericReplies.begin(), kNumericReplies.end(),
                    [&](const NumericReply& r) { return r.number == v.commandWord; });
-  if (reply == kNumericReplies.end()) return false;
+  if (reply == kNumericReplies.end()) return;
   if (!reply->fixedText.empty()) v.displayText = std::string(reply->fixedText);
   if (reply->steps != nullptr) reply->steps(s, v);
-  return true;
 }
 
 }  // namespace yarnwick

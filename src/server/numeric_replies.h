@@ -6,7 +6,7 @@
 namespace yarnwick {
 
 // Sets the display text and the remainder for a numeric reply the client
-// knows; false when the command word is none of them.
-bool handleNumericReply(SessionState& s, ServerLineValues& v);
+// knows; a command word that is none of them changes nothing.
+void handleNumericReply(SessionState& s, ServerLineValues& v);
 
 }  // namespace yarnwick

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "commands/keep_alive.h"
 #include "core/error_handler.h"
 #include "server/display_output.h"
 #include "server/event_display.h"
@@ -36,7 +37,7 @@ void modemEvent(SessionState& s, ServerLineValues& v) {
 // The server's keep-alive, answered with the configured host rather than
 // the PING's own argument.
 void answerPing(SessionState& s, ServerLineValues& v) {
-  s.platform.serial.sendLine("PONG " + s.rc.serverHost);
+  sendKeepAlive(s);
   v.remainder.clear();
 }
 

@@ -7,10 +7,6 @@
 namespace yarnwick {
 namespace {
 
-int lengthOf(std::string_view t) {
-  return static_cast<int>(t.size());
-}
-
 // Raises the fault of a text operation given a value out of range.
 std::string failed(SessionState& s) {
   raiseError(s, error::kIllegalFunctionCall);
@@ -22,6 +18,10 @@ char upperLetter(char c) {
 }
 
 }  // namespace
+
+int lengthOf(std::string_view t) {
+  return static_cast<int>(t.size());
+}
 
 int positionOf(std::string_view p, std::string_view t) {
   const std::size_t found = t.find(p);

@@ -11,6 +11,8 @@
 
 namespace yarnwick {
 
+// The number of characters in t.
+int lengthOf(std::string_view t);
 // The first occurrence of p in t, 0 when there is none.
 int positionOf(std::string_view p, std::string_view t);
 // The same for occurrences that begin at k or later; 0 when k lies beyond

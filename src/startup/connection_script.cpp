@@ -23,13 +23,6 @@ constexpr std::string_view kUnusableConnection = "*** Unusable connection: Abort
 constexpr std::string_view kNodeBusy = "*** Tolva node is BUSY: Aborting.";
 constexpr std::string_view kNoServer = "*** Unable to connect to server: Aborting.";
 
-// The received texts are searched after every byte, so a word that was not
-// there before can only have been completed at the end.
-bool endsWith(const std::string& text, std::string_view word) {
-  return text.size() >= word.size() &&
-         text.compare(text.size() - word.size(), word.size(), word) == 0;
-}
-
 double now(SessionState& s) {
   return s.platform.system.monotonicSeconds();
 }
@@ -72,14 +65,16 @@ void dialNode(SessionState& s) {
 
   const double waitStart = now(s);
   std::string modemText;
+  // The received texts are searched after every byte, so a word that was
+  // not there before can only have been completed at the end.
   for (;;) {
     awaitByteWithin(s, waitStart, kDialLimit, kUnusableConnection);
     const std::string lastByte = serial.read(1);
     modemText += lastByte;
-    if (endsWith(modemText, "CONNECT")) showConnectLine(s, waitStart, modemText);
-    if (endsWith(modemText, "BUSY")) endWithFatalMessage(s, kNodeBusy);
+    if (modemText.ends_with("CONNECT")) showConnectLine(s, waitStart, modemText);
+    if (modemText.ends_with("BUSY")) endWithFatalMessage(s, kNodeBusy);
     if (lastByte == "s") serial.sendLine("\r\r\r\r");
-    if (endsWith(modemText, "Which Host?")) return;
+    if (modemText.ends_with("Which Host?")) return;
   }
 }
 
@@ -93,8 +88,8 @@ bool requestTelnet(SessionState& s) {
   for (;;) {
     awaitByteWithin(s, waitStart, kHostLimit, kNoServer);
     hostText += serial.read(1);
-    if (endsWith(hostText, "connect")) return true;
-    if (endsWith(hostText, "cleared")) return false;
+    if (hostText.ends_with("connect")) return true;
+    if (hostText.ends_with("cleared")) return false;
   }
 }
 

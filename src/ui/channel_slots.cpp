@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "server/text_operations.h"
+#include "ui/status_line.h"
+
 namespace yarnwick {
 namespace {
 
@@ -13,17 +16,6 @@ std::string& slot(SessionState& s, int number) {
 
 bool occupied(SessionState& s, int number) {
   return !slot(s, number).empty();
-}
-
-// Letters a to z taken as A to Z; nothing else is folded.
-char foldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return foldCase(x) == foldCase(y);
-         });
 }
 
 // PgUp walks 1, 2, 3, 1; an index of 0 starts at slot 1.
@@ -44,10 +36,10 @@ bool selectChannel(SessionState& s, int (*step)(int)) {
   int probe = start;
   for (int probes = 0; probes < kSlotCount; ++probes) {
     probe = step(probe);
-    if (occupied(s, probe)) s.channels.currentSlotIndex = probe;
     if (probe == start) return false;
-    if (s.channels.currentSlotIndex != start) {
-      s.currentChannel = slot(s, s.channels.currentSlotIndex);
+    if (occupied(s, probe)) {
+      s.channels.currentSlotIndex = probe;
+      s.currentChannel = slot(s, probe);
       return true;
     }
   }
@@ -77,14 +69,13 @@ void addChannel(SessionState& s, const std::string& channel) {
   // The join notice that follows is printed after the status-line redraw,
   // which returns to the saved row: move that row past the refusal so the
   // notice does not overwrite it.
-  s.savedColumn = 1;
-  s.savedRow = s.platform.console.cursorRow();
+  saveOutputPosition(s);
   s.platform.serial.sendLine("PART " + channel);
 }
 
 void removeChannel(SessionState& s, const std::string& channel) {
   for (int number = 1; number <= kSlotCount; ++number) {
-    if (sameIgnoringCase(slot(s, number), channel)) {
+    if (isSameName(slot(s, number), channel)) {
       slot(s, number).clear();
       break;
     }

@@ -4,6 +4,11 @@
 #include <string_view>
 
 namespace yarnwick {
+
+const std::string& messageTarget(const SessionState& s) {
+  return s.privatePartner.empty() ? s.currentChannel : s.privatePartner;
+}
+
 namespace {
 
 const std::string& serverHost(const SessionState& s) {
@@ -18,11 +23,6 @@ const std::string& channel(const SessionState& s) {
 const std::string& nickname(const SessionState& s) {
   return s.nickname;
 }
-// Where typed text goes: the private partner while one is set.
-const std::string& target(const SessionState& s) {
-  return s.privatePartner.empty() ? s.currentChannel : s.privatePartner;
-}
-
 constexpr std::size_t kLongestText = 32767;
 
 struct MacroPass {
@@ -33,8 +33,8 @@ struct MacroPass {
 // The passes run in this order, so a value inserted by an earlier pass that
 // holds a later pass's code is replaced by that later pass.
 constexpr std::array kPasses{
-    MacroPass{"$S", serverHost}, MacroPass{"$Q", partner}, MacroPass{"$+", channel},
-    MacroPass{"$N", nickname},   MacroPass{"$T", target},
+    MacroPass{"$S", serverHost}, MacroPass{"$Q", partner},       MacroPass{"$+", channel},
+    MacroPass{"$N", nickname},   MacroPass{"$T", messageTarget},
 };
 
 // Replaces every occurrence of the code. The search goes on from the last

@@ -225,7 +225,6 @@ EditOutcome finishLine(LineEdit& e) {
 }
 
 EditOutcome discardLine(LineEdit& e) {
-  e.view.buffer.clear();
   drawEmptyPrompt(e.s.platform.console);
   return endWithLine(e.s, "");
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/edit_view.h"
+
 namespace yarnwick {
 namespace {
 
@@ -60,16 +62,16 @@ void redrawStatusLine(SessionState& s) {
   console.setWindow(24, 24);
   console.setColors(0, 7);
   console.print(fillTemplate({s.nickname, s.currentChannel, s.privatePartner, flags, time}), false);
-  console.setColors(7, 0);
-  console.setWindow(25, 25);
-  console.clearWindow();
-  console.setColors(0, 7);
-  console.print("+", false);
-  console.setColors(7, 0);
+  drawEmptyPrompt(console);
   console.setWindow(1, 23);
   if (s.savedColumn == 0) s.savedColumn = 1;
   if (s.savedRow == 0) s.savedRow = 1;
   console.locate(s.savedRow, s.savedColumn);
+}
+
+void saveOutputPosition(SessionState& s) {
+  s.savedColumn = 1;
+  s.savedRow = s.platform.console.cursorRow();
 }
 
 }  // namespace yarnwick
