@@ -49,19 +49,6 @@ bool canConnect(int port) {
   return ok;
 }
 
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
-  }
-  return fd;
-}
-
 // Appends what the descriptor delivers until the text is there or time is up.
 bool readUntil(int fd, std::string& received, const std::string& text, double seconds) {
   const auto deadline = deadlineAfter(seconds);
@@ -214,43 +201,6 @@ bool PtyLine::waitForText(const std::string& text, double seconds) {
 
 void PtyLine::send(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("pty write");
-}
-
-IrcPeer::IrcPeer(int port, const std::string& nickname) : socket_(connectTo(port)) {
-  send("NICK " + nickname);
-  send("USER " + nickname + " 0 * :Peer " + nickname);
-  waitForLine(" 001 ");
-}
-
-IrcPeer::~IrcPeer() {
-  if (socket_ >= 0) ::close(socket_);
-}
-
-void IrcPeer::send(const std::string& line) {
-  const std::string bytes = line + "\r\n";
-  if (::write(socket_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("peer write");
-}
-
-bool IrcPeer::waitForLine(const std::string& text, double seconds) {
-  const auto deadline = deadlineAfter(seconds);
-  for (;;) {
-    std::size_t end = 0;
-    while ((end = pending_.find('\n')) != std::string::npos) {
-      const std::string line = pending_.substr(0, end + 1);
-      pending_.erase(0, end + 1);
-      received_ += line;
-      if (line.rfind("PING", 0) == 0) send("PONG" + line.substr(4, line.size() - 6));
-      if (line.find(text) != std::string::npos) return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    pollfd p{socket_, POLLIN, 0};
-    if (::poll(&p, 1, std::min(millisecondsLeft(deadline), 100)) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(socket_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      pending_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
 }
 
 }  // namespace yarnwick::e2e

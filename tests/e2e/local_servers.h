@@ -1,7 +1,7 @@
 #pragma once
 // Real programs the end-to-end tests talk to: an IRC server on a free
-// loopback port, a pseudo-terminal standing in for a serial cable, and a
-// plain IRC client on a socket. Everything is stopped by its destructor.
+// loopback port and a pseudo-terminal standing in for a serial cable.
+// Everything is stopped by its destructor.
 #include <ostream>
 #include <string>
 
@@ -22,9 +22,6 @@ inline void PrintTo(ServerKind kind, std::ostream* out) {
 // configuration and no channels of its own; stopped by stop() or with it.
 class IrcServer {
  public:
-  static constexpr const char* kName = "irc.yarnwick.local";
-  static constexpr const char* kDescription = "Yarnwick local server";
-
   explicit IrcServer(ServerKind kind, int pingSeconds = 120);
   ~IrcServer();
   IrcServer(const IrcServer&) = delete;
@@ -61,24 +58,6 @@ class PtyLine {
   int master_ = -1;
   std::string slavePath_;
   std::string received_;
-};
-
-// A modern IRC client on a socket, line by line.
-class IrcPeer {
- public:
-  IrcPeer(int port, const std::string& nickname);
-  ~IrcPeer();
-  IrcPeer(const IrcPeer&) = delete;
-  IrcPeer& operator=(const IrcPeer&) = delete;
-  void send(const std::string& line);  // CR LF added
-  // Reads until a received line contains the text; answers PING meanwhile.
-  bool waitForLine(const std::string& text, double seconds = 10.0);
-  const std::string& received() const { return received_; }
-
- private:
-  int socket_ = -1;
-  std::string received_;
-  std::string pending_;
 };
 
 }  // namespace yarnwick::e2e

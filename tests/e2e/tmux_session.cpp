@@ -141,14 +141,4 @@ void TmuxSession::pressKey(const std::string& keyName) const {
   tmux("send-keys " + keyName);
 }
 
-void TmuxSession::sendRaw(const std::string& bytes) const {
-  std::string hex;
-  char buffer[8];
-  for (unsigned char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, " 0x%02x", c);
-    hex += buffer;
-  }
-  tmux("send-keys -H" + hex);
-}
-
 }  // namespace yarnwick::e2e
