@@ -1,10 +1,7 @@
 #include "e2e/fault_client.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,23 +9,6 @@
 #include "e2e/client_fixture.h"
 
 namespace yarnwick::e2e {
-namespace {
-
-// The tmux server is started from this process and would inherit the pty's
-// master, keeping the line up after the test closed its end; every
-// descriptor of this process is therefore closed across exec.
-void keepDescriptorsFromChildren() {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return;
-  const int own = ::dirfd(fds);
-  while (const dirent* entry = ::readdir(fds)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  }
-  ::closedir(fds);
-}
-
-}  // namespace
 
 LineClient::LineClient()
     : directory_(makeTemporaryDirectory()), line_(std::make_unique<PtyLine>()) {}
@@ -53,7 +33,6 @@ bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std:
 
 void LineClient::start(const std::string& ircrc) {
   writeTextFile(directory_ + "/ircrc", ircrc);
-  keepDescriptorsFromChildren();
   const std::string client =
       "sh -c 'echo $$ > client.pid; exec \"$0\" joe' " + shellQuote(clientBinary());
   const std::string modes =
