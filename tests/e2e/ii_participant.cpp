@@ -2,9 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,12 +9,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
-
-extern char** environ;
 
 namespace yarnwick::e2e {
 namespace {
@@ -51,33 +45,23 @@ int openWhenReady(const std::string& path, double seconds) {
 
 IiParticipant::IiParticipant(int port, const std::string& nickname, const std::string& fullName)
     : nickname_(nickname), root_(makeTemporaryDirectory()) {
-  std::vector<std::string> arguments{
-      "/usr/bin/ii", "-s",     kServerHost, "-p", std::to_string(port), "-n", nickname,
-      "-f",          fullName, "-i",        root_};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::string log = root_ + "/ii.log";
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  pid_ = spawnLogged({"/usr/bin/ii", "-s", kServerHost, "-p", std::to_string(port), "-n", nickname,
+                      "-f", fullName, "-i", root_},
+                     log);
   if (pid_ <= 0) throw std::runtime_error("ii did not start");
   // Registered once the server has welcomed the nickname.
   if (!waitFor("", "Welcome", 10.0)) {
-    throw std::runtime_error("ii was not welcomed: " + heard("") + readWhole(log));
+    const std::string why = heard("") + readWhole(log);
+    stopProcess(pid_);
+    runCommand("rm -rf " + shellQuote(root_));
+    throw std::runtime_error("ii was not welcomed: " + why);
   }
 }
 
 IiParticipant::~IiParticipant() {
   for (const auto& [directory, fd] : inputs_) ::close(fd);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) stopProcess(pid_);
   runCommand("rm -rf " + shellQuote(root_));
 }
 

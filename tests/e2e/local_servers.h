@@ -4,12 +4,20 @@
 // Everything is stopped by its destructor.
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace yarnwick::e2e {
 
 int freeLoopbackPort();
 std::string makeTemporaryDirectory();
 void writeTextFile(const std::string& path, const std::string& contents);
+
+// Starts the program (the first argument, a path) reading nothing and
+// writing both its outputs to the log file; its process id, or -1.
+int spawnLogged(std::vector<std::string> arguments, const std::string& logPath);
+// Asks the process to end, kills it if it has not within two seconds, and
+// reaps it.
+void stopProcess(int pid);
 
 enum class ServerKind { kNgircd, kInspircd };
 
