@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
+
+#include "e2e/poll_until.h"
 
 namespace yarnwick::e2e {
 
@@ -46,10 +46,7 @@ void ChatSession::type(const std::string& line) {
 }
 
 ::testing::AssertionResult ChatSession::inputRowIs(const std::string& text) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (screen().row(25) == text) return ::testing::AssertionSuccess();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (pollUntil(5, [&] { return screen().row(25) == text; })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "row 25 is \"" << screen().row(25) << "\", not \"" << text << "\":\n"
          << screen().capture();

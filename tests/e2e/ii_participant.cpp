@@ -8,21 +8,17 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include "e2e/local_servers.h"
+#include "e2e/poll_until.h"
 #include "e2e/tmux_session.h"
 
 namespace yarnwick::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kServerHost = "127.0.0.1";
 
-void pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-}
+constexpr std::chrono::milliseconds kPause{25};
 
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,14 +27,12 @@ std::string readWhole(const std::string& path) {
 
 // ii creates a FIFO and opens it itself; until then a writer finds nobody.
 int openWhenReady(const std::string& path, double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds));
-  for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (Clock::now() >= deadline) throw std::runtime_error("ii does not read " + path);
-    pause();
-  }
+  int fd = -1;
+  const bool opened = pollUntil(
+      seconds, [&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+      kPause);
+  if (!opened) throw std::runtime_error("ii does not read " + path);
+  return fd;
 }
 
 }  // namespace
@@ -102,13 +96,8 @@ std::string IiParticipant::heard(const std::string& where) const {
 
 bool IiParticipant::waitFor(const std::string& where, const std::string& text,
                             double seconds) const {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds));
-  while (heard(where).find(text) == std::string::npos) {
-    if (Clock::now() >= deadline) return false;
-    pause();
-  }
-  return true;
+  return pollUntil(
+      seconds, [&] { return heard(where).find(text) != std::string::npos; }, kPause);
 }
 
 }  // namespace yarnwick::e2e

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
+#include "e2e/poll_until.h"
 #include "e2e/tmux_session.h"
 
 extern char** environ;
@@ -107,10 +107,9 @@ int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) 
 
 void stopProcess(int pid) {
   ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+  const bool ended = pollUntil(
+      2, [&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::milliseconds(20));
+  if (!ended) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
@@ -156,11 +155,13 @@ IrcServer::IrcServer(ServerKind kind, int pingSeconds)
   const std::string config = directory_ + "/server.conf";
   writeConfiguration(config, pingSeconds);
   pid_ = spawnLogged(serverArguments(kind, config), directory_ + "/server.log");
-  const auto deadline = deadlineAfter(10);
-  while (pid_ > 0 && !canConnect(port_) && Clock::now() < deadline) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  pollUntil(
+      10,
+      [&] {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ <= 0 || canConnect(port_);
+      },
+      std::chrono::milliseconds(20));
   if (pid_ <= 0 || !canConnect(port_)) {
     const std::string why = this->log();
     reap();
