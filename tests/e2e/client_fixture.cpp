@@ -1,8 +1,5 @@
 #include "e2e/client_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace yarnwick::e2e {
 
 std::string clientBinary() {
@@ -38,14 +35,11 @@ ClientRun startClient(const std::string& ircrc,
 ClientRun::~ClientRun() {
   if (!terminal) return;  // moved from, or never started
   terminal.reset();
-  runCommand("rm -rf " + shellQuote(directory));
+  removeTemporaryDirectory(directory);
 }
 
 std::string ClientRun::log() const {
-  std::ifstream in(directory + "/IRC.LOG", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readTextFile(directory + "/IRC.LOG");
 }
 
 }  // namespace yarnwick::e2e

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "e2e/client_fixture.h"
 
@@ -17,8 +16,7 @@ LineClient::~LineClient() {
   terminal_.reset();
   line_.reset();
   if (!mountPoint_.empty()) runCommand("umount -l " + shellQuote(mountPoint_) + " 2>&1");
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  removeTemporaryDirectory(directory_);
 }
 
 bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std::string& size) {
@@ -67,10 +65,7 @@ int LineClient::pid() const {
 }
 
 std::string LineClient::file(const std::string& relativePath) const {
-  std::ifstream in(directory_ + "/" + relativePath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readTextFile(directory_ + "/" + relativePath);
 }
 
 }  // namespace yarnwick::e2e

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "e2e/local_servers.h"
@@ -19,11 +17,6 @@ namespace {
 constexpr const char* kServerHost = "127.0.0.1";
 
 constexpr std::chrono::milliseconds kPause{25};
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // ii creates a FIFO and opens it itself; until then a writer finds nobody.
 int openWhenReady(const std::string& path, double seconds) {
@@ -46,9 +39,9 @@ IiParticipant::IiParticipant(int port, const std::string& nickname, const std::s
   if (pid_ <= 0) throw std::runtime_error("ii did not start");
   // Registered once the server has welcomed the nickname.
   if (!waitFor("", "Welcome", 10.0)) {
-    const std::string why = heard("") + readWhole(log);
+    const std::string why = heard("") + readTextFile(log);
     stopProcess(pid_);
-    runCommand("rm -rf " + shellQuote(root_));
+    removeTemporaryDirectory(root_);
     throw std::runtime_error("ii was not welcomed: " + why);
   }
 }
@@ -56,7 +49,7 @@ IiParticipant::IiParticipant(int port, const std::string& nickname, const std::s
 IiParticipant::~IiParticipant() {
   for (const auto& [directory, fd] : inputs_) ::close(fd);
   if (pid_ > 0) stopProcess(pid_);
-  runCommand("rm -rf " + shellQuote(root_));
+  removeTemporaryDirectory(root_);
 }
 
 std::string IiParticipant::directoryOf(const std::string& where) const {
@@ -91,7 +84,7 @@ bool IiParticipant::join(const std::string& channel, double seconds) {
 }
 
 std::string IiParticipant::heard(const std::string& where) const {
-  return readWhole(directoryOf(where) + "/out");
+  return readTextFile(directoryOf(where) + "/out");
 }
 
 bool IiParticipant::waitFor(const std::string& where, const std::string& text,

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,10 +38,8 @@ bool isMark(const std::string& line, const std::string& lead) {
 }
 
 std::vector<std::string> helpLines(const std::string& topic) {
-  std::ifstream in(std::string(YARNWICK_SOURCE_DIR) + "/help/" + topic + ".hlp", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return splitLines(text.str(), "\r\n");
+  return splitLines(readTextFile(std::string(YARNWICK_SOURCE_DIR) + "/help/" + topic + ".hlp"),
+                    "\r\n");
 }
 
 std::vector<std::string> trimmed(std::vector<std::string> lines) {

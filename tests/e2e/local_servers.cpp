@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -86,8 +87,18 @@ std::string makeTemporaryDirectory() {
   return pattern;
 }
 
+void removeTemporaryDirectory(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 void writeTextFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) {
@@ -165,7 +176,7 @@ IrcServer::IrcServer(ServerKind kind, int pingSeconds)
   if (pid_ <= 0 || !canConnect(port_)) {
     const std::string why = this->log();
     reap();
-    runCommand("rm -rf " + shellQuote(directory_));
+    removeTemporaryDirectory(directory_);
     throw std::runtime_error(serverKindName(kind) + " did not start: " + why);
   }
 }
@@ -181,13 +192,12 @@ void IrcServer::reap() {
 }
 
 std::string IrcServer::log() const {
-  std::ifstream in(directory_ + "/server.log");
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return readTextFile(directory_ + "/server.log");
 }
 
 IrcServer::~IrcServer() {
   reap();
-  runCommand("rm -rf " + shellQuote(directory_));
+  removeTemporaryDirectory(directory_);
 }
 
 PtyLine::PtyLine() {

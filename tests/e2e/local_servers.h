@@ -10,7 +10,9 @@ namespace yarnwick::e2e {
 
 int freeLoopbackPort();
 std::string makeTemporaryDirectory();
+void removeTemporaryDirectory(const std::string& path);  // with everything in it
 void writeTextFile(const std::string& path, const std::string& contents);
+std::string readTextFile(const std::string& path);  // "" when there is none
 
 // Starts the program (the first argument, a path) reading nothing and
 // writing both its outputs to the log file; its process id, or -1.
