@@ -6,6 +6,16 @@ std::string clientBinary() {
   return std::string(YARNWICK_BINARY_DIR) + "/yarnwick";
 }
 
+std::vector<std::string> splitCrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 std::string ircrcText(const std::string& hostLine, const std::string& logDirectory) {
   const std::string help = std::string(YARNWICK_SOURCE_DIR) + "/help";
   std::string text;
