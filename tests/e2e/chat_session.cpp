@@ -4,18 +4,20 @@
 
 #include <sstream>
 
-#include "e2e/poll_until.h"
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
+
+using testing::pollUntil;
 
 std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info) {
   return serverKindName(info.param);
 }
 
 void ChatSession::SetUp() {
-  if (!IrcServer::available(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
+  if (!serverInstalled(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
   if (::access("/usr/bin/ii", X_OK) != 0) GTEST_SKIP() << "ii missing";
-  server_ = std::make_unique<IrcServer>(GetParam(), pingSeconds());
+  server_ = startSessionServer(GetParam(), pingSeconds());
   run_ = startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS",
                                     "--host irc=127.0.0.1:" + std::to_string(server_->port())},
                                    {"IRCNICK", "joe"}});

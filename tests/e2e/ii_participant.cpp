@@ -8,10 +8,12 @@
 #include <stdexcept>
 
 #include "e2e/local_servers.h"
-#include "e2e/poll_until.h"
 #include "e2e/tmux_session.h"
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
+
+using testing::pollUntil;
 namespace {
 
 constexpr const char* kServerHost = "127.0.0.1";

@@ -1,55 +1,29 @@
 #pragma once
-// Real programs the end-to-end tests talk to: an IRC server on a free
-// loopback port and a pseudo-terminal standing in for a serial cable.
-// Everything is stopped by its destructor.
-#include <ostream>
+// Real programs the end-to-end tests talk to: the session script's IRC
+// server and a pseudo-terminal standing in for a serial cable. Everything
+// is stopped by its destructor.
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "support/irc_server.h"
 
 namespace yarnwick::e2e {
 
-int freeLoopbackPort();
+using testing::IrcServer;
+using testing::serverInstalled;
+using testing::ServerKind;
+using testing::serverKindName;
+using testing::spawnLogged;
+using testing::stopProcess;
+
 std::string makeTemporaryDirectory();
 void removeTemporaryDirectory(const std::string& path);  // with everything in it
 void writeTextFile(const std::string& path, const std::string& contents);
 std::string readTextFile(const std::string& path);  // "" when there is none
 
-// Starts the program (the first argument, a path) reading nothing and
-// writing both its outputs to the log file; its process id, or -1.
-int spawnLogged(std::vector<std::string> arguments, const std::string& logPath);
-// Asks the process to end, kills it if it has not within two seconds, and
-// reaps it.
-void stopProcess(int pid);
-
-enum class ServerKind { kNgircd, kInspircd };
-
-std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
-inline void PrintTo(ServerKind kind, std::ostream* out) {
-  *out << serverKindName(kind);
-}
-
-// A real IRC server in the foreground on 127.0.0.1 with a generated
-// configuration and no channels of its own; stopped by stop() or with it.
-class IrcServer {
- public:
-  explicit IrcServer(ServerKind kind, int pingSeconds = 120);
-  ~IrcServer();
-  IrcServer(const IrcServer&) = delete;
-  IrcServer& operator=(const IrcServer&) = delete;
-  int port() const { return port_; }
-  ServerKind kind() const { return kind_; }
-  void stop();  // asks the server to end at once: every connection to it closes
-  std::string log() const;
-  static bool available(ServerKind kind);
-
- private:
-  void writeConfiguration(const std::string& path, int pingSeconds) const;
-  void reap();  // ends the server and waits for it
-  ServerKind kind_;
-  std::string directory_;
-  int port_ = 0;
-  int pid_ = -1;
-};
+// The session script's IRC server with the given ping interval, but without
+// the channel it predefines; throws when it does not start.
+std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds);
 
 // The master side of a pty; the slave's path is what the client opens.
 class PtyLine {

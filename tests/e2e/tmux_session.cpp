@@ -10,9 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "e2e/poll_until.h"
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
+
+using testing::pollUntil;
 namespace {
 
 std::atomic<int> sessionCounter{0};

@@ -1,10 +1,10 @@
 #pragma once
-// The one way the end-to-end tests wait for something: ask again and again,
+// The one way the tests that run real programs wait for something: ask again and again,
 // with a pause between, until it holds or the time is up.
 #include <chrono>
 #include <thread>
 
-namespace yarnwick::e2e {
+namespace yarnwick::testing {
 
 // True as soon as the condition holds; false when it still does not once
 // the seconds have passed (it is asked once more at the end).
@@ -21,4 +21,4 @@ bool pollUntil(double seconds, Condition condition,
   }
 }
 
-}  // namespace yarnwick::e2e
+}  // namespace yarnwick::testing
