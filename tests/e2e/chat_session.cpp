@@ -2,20 +2,22 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
+
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
+
+using testing::pollUntil;
 
 std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info) {
   return serverKindName(info.param);
 }
 
 void ChatSession::SetUp() {
-  if (!IrcServer::available(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
+  if (!serverInstalled(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
   if (::access("/usr/bin/ii", X_OK) != 0) GTEST_SKIP() << "ii missing";
-  server_ = std::make_unique<IrcServer>(GetParam(), pingSeconds());
+  server_ = startSessionServer(GetParam(), pingSeconds());
   run_ = startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS",
                                     "--host irc=127.0.0.1:" + std::to_string(server_->port())},
                                    {"IRCNICK", "joe"}});
@@ -46,10 +48,7 @@ void ChatSession::type(const std::string& line) {
 }
 
 ::testing::AssertionResult ChatSession::inputRowIs(const std::string& text) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (screen().row(25) == text) return ::testing::AssertionSuccess();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (pollUntil(5, [&] { return screen().row(25) == text; })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "row 25 is \"" << screen().row(25) << "\", not \"" << text << "\":\n"
          << screen().capture();

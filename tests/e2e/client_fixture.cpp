@@ -1,12 +1,19 @@
 #include "e2e/client_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace yarnwick::e2e {
 
 std::string clientBinary() {
   return std::string(YARNWICK_BINARY_DIR) + "/yarnwick";
+}
+
+std::vector<std::string> splitCrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 std::string ircrcText(const std::string& hostLine, const std::string& logDirectory) {
@@ -38,14 +45,11 @@ ClientRun startClient(const std::string& ircrc,
 ClientRun::~ClientRun() {
   if (!terminal) return;  // moved from, or never started
   terminal.reset();
-  runCommand("rm -rf " + shellQuote(directory));
+  removeTemporaryDirectory(directory);
 }
 
 std::string ClientRun::log() const {
-  std::ifstream in(directory + "/IRC.LOG", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readTextFile(directory + "/IRC.LOG");
 }
 
 }  // namespace yarnwick::e2e

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
@@ -30,5 +31,9 @@ ClientRun startClient(const std::string& ircrc,
                       const std::string& arguments = "");
 
 std::string clientBinary();
+
+// The lines of a text whose lines end in CR LF, without their ends; a last
+// piece without one is a line too.
+std::vector<std::string> splitCrLfLines(const std::string& text);
 
 }  // namespace yarnwick::e2e

@@ -109,8 +109,10 @@ TEST_P(Commands, ModeIsSetAndShown) {
   ASSERT_TRUE(typeAndSee("/mode #pc +o bob", "*** Channel mode changed to +o bob by joe"));
   EXPECT_TRUE(bob().waitFor("#pc", "-> +o")) << bob().heard("#pc");
   ASSERT_TRUE(typeAndSee("/mode #pc +l 42", "*** Channel mode changed to +l 42 by joe"));
-  ASSERT_TRUE(typeAndSee("/mode #pc", "*** Channel #pc mode is +"));
-  EXPECT_NE(rowStartingWith("*** Channel #pc mode is +").find("l"), std::string::npos)
+  const std::string shown = "*** Channel #pc mode is +";
+  ASSERT_TRUE(typeAndSee("/mode #pc", shown));
+  // The letter among the modes, not the one of "Channel".
+  EXPECT_NE(rowStartingWith(shown).find('l', shown.size()), std::string::npos)
       << screen().capture();
 }
 

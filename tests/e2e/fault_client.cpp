@@ -1,34 +1,13 @@
 #include "e2e/fault_client.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "e2e/client_fixture.h"
 
 namespace yarnwick::e2e {
-namespace {
-
-// The tmux server is started from this process and would inherit the pty's
-// master, keeping the line up after the test closed its end; every
-// descriptor of this process is therefore closed across exec.
-void keepDescriptorsFromChildren() {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return;
-  const int own = ::dirfd(fds);
-  while (const dirent* entry = ::readdir(fds)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  }
-  ::closedir(fds);
-}
-
-}  // namespace
 
 LineClient::LineClient()
     : directory_(makeTemporaryDirectory()), line_(std::make_unique<PtyLine>()) {}
@@ -37,8 +16,7 @@ LineClient::~LineClient() {
   terminal_.reset();
   line_.reset();
   if (!mountPoint_.empty()) runCommand("umount -l " + shellQuote(mountPoint_) + " 2>&1");
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  removeTemporaryDirectory(directory_);
 }
 
 bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std::string& size) {
@@ -53,7 +31,6 @@ bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std:
 
 void LineClient::start(const std::string& ircrc) {
   writeTextFile(directory_ + "/ircrc", ircrc);
-  keepDescriptorsFromChildren();
   const std::string client =
       "sh -c 'echo $$ > client.pid; exec \"$0\" joe' " + shellQuote(clientBinary());
   const std::string modes =
@@ -88,10 +65,7 @@ int LineClient::pid() const {
 }
 
 std::string LineClient::file(const std::string& relativePath) const {
-  std::ifstream in(directory_ + "/" + relativePath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readTextFile(directory_ + "/" + relativePath);
 }
 
 }  // namespace yarnwick::e2e

@@ -32,15 +32,6 @@ std::string fillerLine(const std::string& word, int number) {
   return text;
 }
 
-std::vector<std::string> splitRecords(const std::string& text) {
-  std::vector<std::string> records;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    records.push_back(text.substr(start, end - start));
-  }
-  return records;
-}
-
 // The client ended, its last text on the normal screen rather than the chat
 // screen, and the terminal's echo and line modes are back on.
 void expectEndedWithTerminalRestored(const TmuxSession& screen, const std::string& lastText) {
@@ -53,26 +44,26 @@ void expectEndedWithTerminalRestored(const TmuxSession& screen, const std::strin
   }
 }
 
+void startAndConnect(LineClient& client, const std::string& logDirectory = ".") {
+  client.start(ircrcText(" irc", logDirectory));
+  ASSERT_TRUE(client.connect()) << client.line().received() << client.screen().capture();
+}
+
+void startRecording(LineClient& client) {
+  client.screen().typeText("/log");
+  client.screen().pressKey("Enter");
+  ASSERT_TRUE(client.screen().waitFor(kRecordingOnFlags)) << client.screen().capture();
+}
+
 class FaultInjection : public ::testing::Test {
  protected:
-  void startAndConnect(const std::string& logDirectory = ".") {
-    client_.start(ircrcText(" irc", logDirectory));
-    ASSERT_TRUE(client_.connect()) << client_.line().received() << client_.screen().capture();
-  }
-
-  void startRecording() {
-    screen().typeText("/log");
-    screen().pressKey("Enter");
-    ASSERT_TRUE(screen().waitFor(kRecordingOnFlags)) << screen().capture();
-  }
-
   TmuxSession& screen() { return client_.screen(); }
 
   LineClient client_;
 };
 
 TEST_F(FaultInjection, AFloodWhileTheHelpViewerHoldsTheProgramIsReportedAndTheSessionGoesOn) {
-  startAndConnect();
+  startAndConnect(client_);
   screen().typeText("/help");
   screen().pressKey("Enter");
   ASSERT_TRUE(screen().waitFor("--More--")) << screen().capture();
@@ -115,8 +106,7 @@ TEST_F(FaultInjection, TheFarEndEndingTheCallLeavesTheMessageAndAWorkingTerminal
   for (const FarEndCase& c : cases) {
     SCOPED_TRACE(c.name);
     LineClient client;
-    client.start(ircrcText());
-    ASSERT_TRUE(client.connect()) << client.line().received() << client.screen().capture();
+    ASSERT_NO_FATAL_FAILURE(startAndConnect(client));
     client.line().send(":srv 001 JOE :Welcome to IRC\r\n");
     ASSERT_TRUE(client.screen().waitFor(":srv 001 JOE :Welcome to IRC"))
         << client.screen().capture();
@@ -130,7 +120,7 @@ TEST_F(FaultInjection, TheFarEndEndingTheCallLeavesTheMessageAndAWorkingTerminal
 }
 
 TEST_F(FaultInjection, EscapeSequencesFromTheServerAreShownAsGlyphsAndChangeNothing) {
-  startAndConnect();
+  startAndConnect(client_);
   client_.line().send(":srv 001 JOE :Welcome to IRC\r\n");
   ASSERT_TRUE(screen().waitFor(":srv 001 JOE :Welcome to IRC")) << screen().capture();
   // Clear screen, cursor home, set the window title (ended by a bell, which
@@ -153,8 +143,8 @@ TEST_F(FaultInjection, EscapeSequencesFromTheServerAreShownAsGlyphsAndChangeNoth
 
 TEST_F(FaultInjection, RecordingOntoAFullDiskStopsWithTheFileIntactToItsLastWholeLine) {
   if (!client_.mountTinyFileSystem("logs", "16k")) GTEST_SKIP() << "no tmpfs can be mounted here";
-  startAndConnect(client_.directory() + "/logs");
-  startRecording();
+  startAndConnect(client_, client_.directory() + "/logs");
+  startRecording(client_);
 
   // Batches of lines until the disk is full, so that the message is still
   // in sight when it comes: a 16 KB file system holds fewer than 300 of them.
@@ -179,7 +169,7 @@ TEST_F(FaultInjection, RecordingOntoAFullDiskStopsWithTheFileIntactToItsLastWhol
   const std::string log = client_.file("logs/IRC.LOG");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the file ends inside a line";
-  const std::vector<std::string> records = splitRecords(log);
+  const std::vector<std::string> records = splitCrLfLines(log);
   ASSERT_GE(records.size(), 2u) << log;
   EXPECT_EQ(records[0].rfind("Recording began: ", 0), 0u) << records[0];
   // Every line after the start mark is a whole line as shown, in order.
@@ -193,14 +183,12 @@ TEST_F(FaultInjection, RecordingOntoAFullDiskStopsWithTheFileIntactToItsLastWhol
   // line fills the disk again.
   screen().typeText("/clear");
   screen().pressKey("Enter");
-  screen().typeText("/log");
-  screen().pressKey("Enter");
-  ASSERT_TRUE(screen().waitFor(kRecordingOnFlags)) << screen().capture();
+  ASSERT_NO_FATAL_FAILURE(startRecording(client_));
   client_.line().send(fillerLine("filler", sent) + "\r\n");
   ASSERT_TRUE(screen().waitFor(kDiskFullMessage)) << screen().capture();
   const std::string again = client_.file("logs/IRC.LOG");
   ASSERT_EQ(again.substr(0, log.size()), log);
-  const std::vector<std::string> added = splitRecords(again.substr(log.size()));
+  const std::vector<std::string> added = splitCrLfLines(again.substr(log.size()));
   ASSERT_EQ(added.size(), 1u) << again.substr(log.size());
   EXPECT_EQ(added[0].rfind("Recording began: ", 0), 0u) << added[0];
   EXPECT_EQ(again.substr(again.size() - 2), "\r\n");
@@ -210,11 +198,8 @@ TEST_F(FaultInjection, EndingSignalsRestoreTheTerminalAndCloseTheLog) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
     LineClient client;
-    client.start(ircrcText());
-    ASSERT_TRUE(client.connect()) << client.line().received() << client.screen().capture();
-    client.screen().typeText("/log");
-    client.screen().pressKey("Enter");
-    ASSERT_TRUE(client.screen().waitFor(kRecordingOnFlags)) << client.screen().capture();
+    ASSERT_NO_FATAL_FAILURE(startAndConnect(client));
+    ASSERT_NO_FATAL_FAILURE(startRecording(client));
     for (int n = 0; n < 3; ++n) client.line().send(fillerLine("logged", n) + "\r\n");
     ASSERT_TRUE(client.screen().waitFor(fillerLine("logged", 2))) << client.screen().capture();
     ASSERT_GT(client.pid(), 0);
@@ -223,7 +208,7 @@ TEST_F(FaultInjection, EndingSignalsRestoreTheTerminalAndCloseTheLog) {
     // Ended by the program itself, which closes its files, not by the signal.
     expectEndedWithTerminalRestored(client.screen(), "client status 1");
 
-    const std::vector<std::string> records = splitRecords(client.file("IRC.LOG"));
+    const std::vector<std::string> records = splitCrLfLines(client.file("IRC.LOG"));
     ASSERT_EQ(records.size(), 4u) << client.file("IRC.LOG");
     EXPECT_EQ(records[0].rfind("Recording began: ", 0), 0u) << records[0];
     for (int n = 0; n < 3; ++n)

@@ -2,83 +2,56 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
-
-extern char** environ;
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
-namespace {
 
-using Clock = std::chrono::steady_clock;
+using testing::pollUntil;
+namespace {
 
 constexpr const char* kServerHost = "127.0.0.1";
 
-void pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+constexpr std::chrono::milliseconds kPause{25};
 
 // ii creates a FIFO and opens it itself; until then a writer finds nobody.
 int openWhenReady(const std::string& path, double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds));
-  for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (Clock::now() >= deadline) throw std::runtime_error("ii does not read " + path);
-    pause();
-  }
+  int fd = -1;
+  const bool opened = pollUntil(
+      seconds, [&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+      kPause);
+  if (!opened) throw std::runtime_error("ii does not read " + path);
+  return fd;
 }
 
 }  // namespace
 
 IiParticipant::IiParticipant(int port, const std::string& nickname, const std::string& fullName)
     : nickname_(nickname), root_(makeTemporaryDirectory()) {
-  std::vector<std::string> arguments{
-      "/usr/bin/ii", "-s",     kServerHost, "-p", std::to_string(port), "-n", nickname,
-      "-f",          fullName, "-i",        root_};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::string log = root_ + "/ii.log";
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  pid_ = spawnLogged({"/usr/bin/ii", "-s", kServerHost, "-p", std::to_string(port), "-n", nickname,
+                      "-f", fullName, "-i", root_},
+                     log);
   if (pid_ <= 0) throw std::runtime_error("ii did not start");
   // Registered once the server has welcomed the nickname.
   if (!waitFor("", "Welcome", 10.0)) {
-    throw std::runtime_error("ii was not welcomed: " + heard("") + readWhole(log));
+    const std::string why = heard("") + readTextFile(log);
+    stopProcess(pid_);
+    removeTemporaryDirectory(root_);
+    throw std::runtime_error("ii was not welcomed: " + why);
   }
 }
 
 IiParticipant::~IiParticipant() {
   for (const auto& [directory, fd] : inputs_) ::close(fd);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  runCommand("rm -rf " + shellQuote(root_));
+  if (pid_ > 0) stopProcess(pid_);
+  removeTemporaryDirectory(root_);
 }
 
 std::string IiParticipant::directoryOf(const std::string& where) const {
@@ -113,18 +86,13 @@ bool IiParticipant::join(const std::string& channel, double seconds) {
 }
 
 std::string IiParticipant::heard(const std::string& where) const {
-  return readWhole(directoryOf(where) + "/out");
+  return readTextFile(directoryOf(where) + "/out");
 }
 
 bool IiParticipant::waitFor(const std::string& where, const std::string& text,
                             double seconds) const {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds));
-  while (heard(where).find(text) == std::string::npos) {
-    if (Clock::now() >= deadline) return false;
-    pause();
-  }
-  return true;
+  return pollUntil(
+      seconds, [&] { return heard(where).find(text) != std::string::npos; }, kPause);
 }
 
 }  // namespace yarnwick::e2e

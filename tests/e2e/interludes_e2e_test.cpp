@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,17 +14,6 @@ namespace yarnwick::e2e {
 namespace {
 
 using Interludes = ChatSession;
-
-std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t found; (found = text.find(end, start)) != std::string::npos;) {
-    lines.push_back(text.substr(start, found - start));
-    start = found + end.size();
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // "Recording began: " and the like, then MM-DD-YYYY, two blanks, HH:MM:SS.
 bool isMark(const std::string& line, const std::string& lead) {
@@ -39,10 +27,7 @@ bool isMark(const std::string& line, const std::string& lead) {
 }
 
 std::vector<std::string> helpLines(const std::string& topic) {
-  std::ifstream in(std::string(YARNWICK_SOURCE_DIR) + "/help/" + topic + ".hlp", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return splitLines(text.str(), "\r\n");
+  return splitCrLfLines(readTextFile(std::string(YARNWICK_SOURCE_DIR) + "/help/" + topic + ".hlp"));
 }
 
 std::vector<std::string> trimmed(std::vector<std::string> lines) {
@@ -65,7 +50,7 @@ TEST_P(Interludes, LogRecordsTheConversationBetweenItsMarks) {
   type("/log");
   ASSERT_TRUE(sees("\u2502 \u2219I\u2219 \u2502"));
 
-  const std::vector<std::string> lines = splitLines(client().log(), "\r\n");
+  const std::vector<std::string> lines = splitCrLfLines(client().log());
   ASSERT_EQ(lines.size(), 4u) << client().log();
   EXPECT_TRUE(isMark(lines[0], "Recording began: ")) << lines[0];
   EXPECT_EQ(lines[1], "<#pc:bob> logged  words here");

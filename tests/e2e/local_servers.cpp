@@ -1,27 +1,18 @@
 #include "e2e/local_servers.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
+#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 #include "e2e/tmux_session.h"
-
-extern char** environ;
 
 namespace yarnwick::e2e {
 namespace {
@@ -36,30 +27,6 @@ Clock::time_point deadlineAfter(double seconds) {
 int millisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<long>(0, left.count()));
-}
-
-bool canConnect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
-  }
-  return fd;
 }
 
 // Appends what the descriptor delivers until the text is there or time is up.
@@ -80,18 +47,6 @@ bool readUntil(int fd, std::string& received, const std::string& text, double se
 
 }  // namespace
 
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 std::string makeTemporaryDirectory() {
   std::string pattern = "/tmp/yarnwick-e2e-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
@@ -99,99 +54,35 @@ std::string makeTemporaryDirectory() {
   return pattern;
 }
 
+void removeTemporaryDirectory(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 void writeTextFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-std::string serverKindName(ServerKind kind) {
-  return kind == ServerKind::kNgircd ? "ngircd" : "inspircd";
-}
-
-namespace {
-
-std::string serverProgram(ServerKind kind) {
-  return kind == ServerKind::kNgircd ? "/usr/sbin/ngircd" : "/usr/sbin/inspircd";
-}
-
-std::vector<std::string> serverArguments(ServerKind kind, const std::string& config) {
-  if (kind == ServerKind::kNgircd) return {serverProgram(kind), "-n", "-f", config};
-  return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
-}
-
-}  // namespace
-
-bool IrcServer::available(ServerKind kind) {
-  return ::access(serverProgram(kind).c_str(), X_OK) == 0;
-}
-
-void IrcServer::writeConfiguration(const std::string& path, int pingSeconds) const {
-  const std::string scripts = std::string(YARNWICK_SOURCE_DIR) + "/scripts/";
-  const std::string port = std::to_string(port_);
-  const std::string ping = std::to_string(pingSeconds);
-  // The session script's server predefines #pc; tests make their own channels.
-  const std::string command =
-      kind_ == ServerKind::kNgircd
-          ? scripts + "ngircd-config.sh " + port + " " + ping + " | sed '/^\\[Channel\\]/,$d'"
-          : scripts + "inspircd-config.sh " + port + " " + shellQuote(directory_) + " " + ping;
-  writeTextFile(path, runCommand(command));
-  ::chmod(path.c_str(), 0644);
-}
-
-IrcServer::IrcServer(ServerKind kind, int pingSeconds)
-    : kind_(kind), directory_(makeTemporaryDirectory()) {
-  port_ = freeLoopbackPort();
-  const std::string config = directory_ + "/server.conf";
-  writeConfiguration(config, pingSeconds);
-  const std::string log = directory_ + "/server.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<std::string> arguments = serverArguments(kind, config);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  const auto deadline = deadlineAfter(10);
-  while (pid_ > 0 && !canConnect(port_) && Clock::now() < deadline) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (pid_ <= 0 || !canConnect(port_)) {
-    const std::string why = this->log();
-    reap();
-    runCommand("rm -rf " + shellQuote(directory_));
-    throw std::runtime_error(serverKindName(kind) + " did not start: " + why);
-  }
-}
-
-void IrcServer::stop() {
-  if (pid_ > 0) ::kill(pid_, SIGTERM);
-}
-
-void IrcServer::reap() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
-}
-
-std::string IrcServer::log() const {
-  std::ifstream in(directory_ + "/server.log");
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-IrcServer::~IrcServer() {
-  reap();
-  runCommand("rm -rf " + shellQuote(directory_));
+std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds) {
+  const std::string scripts = std::string(YARNWICK_SOURCE_DIR) + "/scripts/";
+  const std::string ping = std::to_string(pingSeconds);
+  auto server = std::make_unique<IrcServer>(kind, [&](int port, const std::string& directory) {
+    // The session script's server predefines #pc; tests make their own channels.
+    return runCommand(kind == ServerKind::kNgircd
+                          ? scripts + "ngircd-config.sh " + std::to_string(port) + " " + ping +
+                                " | sed '/^\\[Channel\\]/,$d'"
+                          : scripts + "inspircd-config.sh " + std::to_string(port) + " " +
+                                shellQuote(directory) + " " + ping);
+  });
+  if (!server->running()) {
+    throw std::runtime_error(serverKindName(kind) + " did not start: " + server->log());
+  }
+  return server;
 }
 
 PtyLine::PtyLine() {
@@ -214,43 +105,6 @@ bool PtyLine::waitForText(const std::string& text, double seconds) {
 
 void PtyLine::send(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("pty write");
-}
-
-IrcPeer::IrcPeer(int port, const std::string& nickname) : socket_(connectTo(port)) {
-  send("NICK " + nickname);
-  send("USER " + nickname + " 0 * :Peer " + nickname);
-  waitForLine(" 001 ");
-}
-
-IrcPeer::~IrcPeer() {
-  if (socket_ >= 0) ::close(socket_);
-}
-
-void IrcPeer::send(const std::string& line) {
-  const std::string bytes = line + "\r\n";
-  if (::write(socket_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("peer write");
-}
-
-bool IrcPeer::waitForLine(const std::string& text, double seconds) {
-  const auto deadline = deadlineAfter(seconds);
-  for (;;) {
-    std::size_t end = 0;
-    while ((end = pending_.find('\n')) != std::string::npos) {
-      const std::string line = pending_.substr(0, end + 1);
-      pending_.erase(0, end + 1);
-      received_ += line;
-      if (line.rfind("PING", 0) == 0) send("PONG" + line.substr(4, line.size() - 6));
-      if (line.find(text) != std::string::npos) return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    pollfd p{socket_, POLLIN, 0};
-    if (::poll(&p, 1, std::min(millisecondsLeft(deadline), 100)) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(socket_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      pending_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
 }
 
 }  // namespace yarnwick::e2e

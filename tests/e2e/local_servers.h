@@ -1,48 +1,29 @@
 #pragma once
-// Real programs the end-to-end tests talk to: an IRC server on a free
-// loopback port, a pseudo-terminal standing in for a serial cable, and a
-// plain IRC client on a socket. Everything is stopped by its destructor.
-#include <ostream>
+// Real programs the end-to-end tests talk to: the session script's IRC
+// server and a pseudo-terminal standing in for a serial cable. Everything
+// is stopped by its destructor.
+#include <memory>
 #include <string>
+
+#include "support/irc_server.h"
 
 namespace yarnwick::e2e {
 
-int freeLoopbackPort();
+using testing::IrcServer;
+using testing::serverInstalled;
+using testing::ServerKind;
+using testing::serverKindName;
+using testing::spawnLogged;
+using testing::stopProcess;
+
 std::string makeTemporaryDirectory();
+void removeTemporaryDirectory(const std::string& path);  // with everything in it
 void writeTextFile(const std::string& path, const std::string& contents);
+std::string readTextFile(const std::string& path);  // "" when there is none
 
-enum class ServerKind { kNgircd, kInspircd };
-
-std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
-inline void PrintTo(ServerKind kind, std::ostream* out) {
-  *out << serverKindName(kind);
-}
-
-// A real IRC server in the foreground on 127.0.0.1 with a generated
-// configuration and no channels of its own; stopped by stop() or with it.
-class IrcServer {
- public:
-  static constexpr const char* kName = "irc.yarnwick.local";
-  static constexpr const char* kDescription = "Yarnwick local server";
-
-  explicit IrcServer(ServerKind kind, int pingSeconds = 120);
-  ~IrcServer();
-  IrcServer(const IrcServer&) = delete;
-  IrcServer& operator=(const IrcServer&) = delete;
-  int port() const { return port_; }
-  ServerKind kind() const { return kind_; }
-  void stop();  // asks the server to end at once: every connection to it closes
-  std::string log() const;
-  static bool available(ServerKind kind);
-
- private:
-  void writeConfiguration(const std::string& path, int pingSeconds) const;
-  void reap();  // ends the server and waits for it
-  ServerKind kind_;
-  std::string directory_;
-  int port_ = 0;
-  int pid_ = -1;
-};
+// The session script's IRC server with the given ping interval, but without
+// the channel it predefines; throws when it does not start.
+std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds);
 
 // The master side of a pty; the slave's path is what the client opens.
 class PtyLine {
@@ -61,24 +42,6 @@ class PtyLine {
   int master_ = -1;
   std::string slavePath_;
   std::string received_;
-};
-
-// A modern IRC client on a socket, line by line.
-class IrcPeer {
- public:
-  IrcPeer(int port, const std::string& nickname);
-  ~IrcPeer();
-  IrcPeer(const IrcPeer&) = delete;
-  IrcPeer& operator=(const IrcPeer&) = delete;
-  void send(const std::string& line);  // CR LF added
-  // Reads until a received line contains the text; answers PING meanwhile.
-  bool waitForLine(const std::string& text, double seconds = 10.0);
-  const std::string& received() const { return received_; }
-
- private:
-  int socket_ = -1;
-  std::string received_;
-  std::string pending_;
 };
 
 }  // namespace yarnwick::e2e

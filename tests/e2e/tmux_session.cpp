@@ -4,22 +4,20 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/poll_until.h"
 
 namespace yarnwick::e2e {
+
+using testing::pollUntil;
 namespace {
 
 std::atomic<int> sessionCounter{0};
-
-void pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
 
 }  // namespace
 
@@ -86,12 +84,7 @@ std::string TmuxSession::row(int row) const {
 }
 
 bool TmuxSession::waitFor(const std::string& text, double seconds) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (capture().find(text) != std::string::npos) return true;
-    pause();
-  }
-  return capture().find(text) != std::string::npos;
+  return pollUntil(seconds, [&] { return capture().find(text) != std::string::npos; });
 }
 
 bool TmuxSession::exited() const {
@@ -103,16 +96,10 @@ int TmuxSession::exitStatus() const {
 }
 
 bool TmuxSession::waitForExit(double seconds) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (exited()) return true;
-    pause();
-  }
-  return exited();
+  return pollUntil(seconds, [&] { return exited(); });
 }
 
 bool TmuxSession::waitForProgramEnd(double seconds) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   // The pane's shell runs the program and then sleep.
   const std::string shell = tmux("display-message -p '#{pane_pid}'");
   const std::string children = "/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
@@ -126,11 +113,7 @@ bool TmuxSession::waitForProgramEnd(double seconds) const {
     }
     return exited();
   };
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (inShell()) return true;
-    pause();
-  }
-  return inShell();
+  return pollUntil(seconds, inShell);
 }
 
 void TmuxSession::typeText(const std::string& text) const {
@@ -139,16 +122,6 @@ void TmuxSession::typeText(const std::string& text) const {
 
 void TmuxSession::pressKey(const std::string& keyName) const {
   tmux("send-keys " + keyName);
-}
-
-void TmuxSession::sendRaw(const std::string& bytes) const {
-  std::string hex;
-  char buffer[8];
-  for (unsigned char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, " 0x%02x", c);
-    hex += buffer;
-  }
-  tmux("send-keys -H" + hex);
 }
 
 }  // namespace yarnwick::e2e

@@ -31,7 +31,6 @@ class TmuxSession {
   bool waitForProgramEnd(double seconds = 10.0) const;
   void typeText(const std::string& text) const;     // literal keys
   void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
-  void sendRaw(const std::string& bytes) const;     // bytes as the terminal would send them
   bool exited() const;
   int exitStatus() const;
 

@@ -15,7 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/irc_server.h"
+
 namespace yarnwick::node::testing {
+
+using yarnwick::testing::connectLoopback;
+using yarnwick::testing::freeLoopbackPort;
 
 constexpr int kWaitMillis = 10000;
 
@@ -152,30 +157,10 @@ inline int listenOnLoopback(int& port) {
   return fd;
 }
 
-// A port free a moment ago, for a server the test starts.
-inline int freeLoopbackPort() {
-  int port = 0;
-  ::close(listenOnLoopback(port));
-  return port;
-}
-
 inline int acceptWithin(int listener, int waitMillis = kWaitMillis) {
   pollfd p{listener, POLLIN, 0};
   if (::poll(&p, 1, waitMillis) != 1) return -1;
   return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-}
-
-inline int connectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace yarnwick::node::testing

@@ -1,0 +1,154 @@
+#include "support/irc_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "support/poll_until.h"
+
+extern char** environ;
+
+namespace yarnwick::testing {
+namespace {
+
+sockaddr_in loopbackAddress(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+std::string serverProgram(ServerKind kind) {
+  return kind == ServerKind::kNgircd ? "/usr/sbin/ngircd" : "/usr/sbin/inspircd";
+}
+
+std::vector<std::string> serverArguments(ServerKind kind, const std::string& config) {
+  if (kind == ServerKind::kNgircd) return {serverProgram(kind), "-n", "-f", config};
+  return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
+}
+
+}  // namespace
+
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopbackAddress(0);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+int connectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in address = loopbackAddress(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void stopProcess(int pid) {
+  ::kill(pid, SIGTERM);
+  const bool ended = pollUntil(
+      2, [&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::milliseconds(20));
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+std::string serverKindName(ServerKind kind) {
+  return kind == ServerKind::kNgircd ? "ngircd" : "inspircd";
+}
+
+bool serverInstalled(ServerKind kind) {
+  return ::access(serverProgram(kind).c_str(), X_OK) == 0;
+}
+
+IrcServer::IrcServer(ServerKind kind, const ServerConfiguration& configuration) : kind_(kind) {
+  std::string pattern = "/tmp/yarnwick-ircd-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  ::chmod(pattern.c_str(), 0755);
+  directory_ = pattern;
+  // Another test may take the free port first; then another one is tried.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (start(configuration)) return;
+  }
+}
+
+bool IrcServer::start(const ServerConfiguration& configuration) {
+  port_ = freeLoopbackPort();
+  const std::string config = directory_ + "/server.conf";
+  std::ofstream(config, std::ios::binary) << configuration(port_, directory_);
+  ::chmod(config.c_str(), 0644);
+  pid_ = spawnLogged(serverArguments(kind_, config), directory_ + "/server.log");
+  const auto listening = [&] {
+    const int probe = connectLoopback(port_);
+    if (probe >= 0) ::close(probe);
+    return probe >= 0;
+  };
+  pollUntil(
+      10,
+      [&] {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ <= 0 || listening();
+      },
+      std::chrono::milliseconds(20));
+  if (pid_ > 0 && listening()) return true;
+  reap();  // up but not listening: given up
+  return false;
+}
+
+void IrcServer::stop() {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+void IrcServer::reap() {
+  if (pid_ <= 0) return;
+  stopProcess(pid_);
+  pid_ = -1;
+}
+
+std::string IrcServer::log() const {
+  std::ifstream in(directory_ + "/server.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+IrcServer::~IrcServer() {
+  reap();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+}  // namespace yarnwick::testing
