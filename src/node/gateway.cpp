@@ -4,26 +4,27 @@
 
 namespace yarnwick::node {
 
-std::string Gateway::fromCaller(std::string_view line) {
+void Gateway::serverOpened(Millis /*now*/, GatewayOutput& /*out*/) {}
+
+void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& out) {
   if (clientCommandWord(line) == "pong") pendingPing_.reset();
-  return translateClientLine(line);
+  out.toServer.push_back(translateClientLine(line));
 }
 
-std::vector<std::string> Gateway::fromServer(std::string_view line, Millis now) {
+void Gateway::fromServer(std::string_view line, Millis now, GatewayOutput& out) {
   TranslatedServerLine translated = server_.translate(line);
   if (translated.pingToken) {
     // An earlier PING still unanswered keeps its deadline.
     if (!pendingPing_) pingDeadline_ = now + kPingGrace;
     pendingPing_ = translated.pingToken;
   }
-  return std::move(translated.toCaller);
+  for (std::string& early : translated.toCaller) out.toCaller.push_back(std::move(early));
 }
 
-std::vector<std::string> Gateway::due(Millis now) {
-  if (!pendingPing_ || now < pingDeadline_) return {};
-  std::vector<std::string> lines{"PONG :" + *pendingPing_};
+void Gateway::due(Millis now, GatewayOutput& out) {
+  if (!pendingPing_ || now < pingDeadline_) return;
+  out.toServer.push_back("PONG :" + *pendingPing_);
   pendingPing_.reset();
-  return lines;
 }
 
 std::optional<Millis> Gateway::nextDeadline() const {

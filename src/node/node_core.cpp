@@ -54,17 +54,18 @@ void NodeCore::callResumed() {
 }
 
 void NodeCore::dataFromCaller(std::string_view bytes) {
-  relay([&](TerminalOutput& terminal) { terminal_.fromCaller(bytes, terminal); });
+  relay([&](TerminalOutput& terminal) { terminal_.fromCaller(bytes, now_, terminal); });
 }
 
 void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
+  now_ = now;
   modem_.receive(bytes, now, *this);
 }
 
 void NodeCore::serverOpened(NodeOutput& out) {
   out_ = &out;
-  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(terminal); });
+  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now_, terminal); });
 }
 
 void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
@@ -74,6 +75,7 @@ void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
 
 void NodeCore::fromServer(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
+  now_ = now;
   relay([&](TerminalOutput& terminal) { terminal_.fromServer(bytes, now, terminal); });
 }
 
@@ -91,6 +93,7 @@ void NodeCore::callerHungUp(NodeOutput& out) {
 
 void NodeCore::tick(Millis now, NodeOutput& out) {
   out_ = &out;
+  now_ = now;
   modem_.tick(now, *this);
   relay([&](TerminalOutput& terminal) { terminal_.tick(now, terminal); });
 }

@@ -66,6 +66,7 @@ class NodeCore : private ModemSink {
   std::function<int()> lineSpeed_;
   std::string held_;
   NodeOutput* out_ = nullptr;  // the output of the call being handled
+  Millis now_ = 0;             // the time last handed in
 };
 
 }  // namespace yarnwick::node

@@ -37,7 +37,7 @@ void TerminalServer::callStarted(TerminalOutput& out) {
   out.toCaller += kPrompt;
 }
 
-void TerminalServer::fromCaller(std::string_view bytes, TerminalOutput& out) {
+void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutput& out) {
   switch (stage_) {
     case Stage::kIdle:
     case Stage::kOpening:  // nothing is taken while the connection opens
@@ -56,7 +56,7 @@ void TerminalServer::fromCaller(std::string_view bytes, TerminalOutput& out) {
       return;
     case Stage::kRelaying:
       if (settings_.raw) out.toServer += bytes;
-      caller_.feed(bytes, [&](const std::string& line) { callerLine(line, out); });
+      caller_.feed(bytes, [&](const std::string& line) { callerLine(line, now, out); });
       return;
   }
 }
@@ -81,11 +81,15 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
   }
 }
 
-void TerminalServer::serverOpened(TerminalOutput& out) {
+void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
   stage_ = Stage::kRelaying;
   caller_.clear();
   out.toCaller += kOpened;
+  if (settings_.raw) return;
+  GatewayOutput lines;
+  gateway_.serverOpened(now, lines);
+  deliver(lines, out);
 }
 
 void TerminalServer::serverFailed(std::string_view reason, TerminalOutput& out) {
@@ -96,13 +100,25 @@ void TerminalServer::serverFailed(std::string_view reason, TerminalOutput& out) 
   out.toCaller += kPrompt;
 }
 
-void TerminalServer::callerLine(const std::string& line, TerminalOutput& out) {
+void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
+  for (const std::string& early : lines.toCaller) {
+    out.toCaller += codec_.toLine(early);
+    out.toCaller += kLineEnd;
+  }
+  for (const std::string& line : lines.toServer) {
+    out.toServer += line;
+    out.toServer += kLineEnd;
+  }
+}
+
+void TerminalServer::callerLine(const std::string& line, Millis now, TerminalOutput& out) {
   // The echo is the caller's own bytes: it recognises only its own spellings.
   out.toCaller += line;
   out.toCaller += kLineEnd;
   if (settings_.raw) return;
-  out.toServer += gateway_.fromCaller(line);
-  out.toServer += kLineEnd;
+  GatewayOutput lines;
+  gateway_.fromCaller(line, now, lines);
+  deliver(lines, out);
 }
 
 void TerminalServer::fromServer(std::string_view bytes, Millis now, TerminalOutput& out) {
@@ -115,10 +131,9 @@ void TerminalServer::fromServer(std::string_view bytes, Millis now, TerminalOutp
 }
 
 void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutput& out) {
-  for (const std::string& early : gateway_.fromServer(line, now)) {
-    out.toCaller += codec_.toLine(early);
-    out.toCaller += kLineEnd;
-  }
+  GatewayOutput lines;
+  gateway_.fromServer(line, now, lines);
+  deliver(lines, out);
 }
 
 void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) {
@@ -139,10 +154,9 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
 
 void TerminalServer::tick(Millis now, TerminalOutput& out) {
   if (stage_ != Stage::kRelaying || settings_.raw) return;
-  for (const std::string& line : gateway_.due(now)) {
-    out.toServer += line;
-    out.toServer += kLineEnd;
-  }
+  GatewayOutput lines;
+  gateway_.due(now, lines);
+  deliver(lines, out);
 }
 
 std::optional<Millis> TerminalServer::nextDeadline() const {

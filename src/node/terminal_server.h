@@ -40,8 +40,8 @@ class TerminalServer {
       : settings_(settings), codec_(codec) {}
 
   void callStarted(TerminalOutput& out);
-  void fromCaller(std::string_view bytes, TerminalOutput& out);
-  void serverOpened(TerminalOutput& out);
+  void fromCaller(std::string_view bytes, Millis now, TerminalOutput& out);
+  void serverOpened(Millis now, TerminalOutput& out);
   void serverFailed(std::string_view reason, TerminalOutput& out);
   void fromServer(std::string_view bytes, Millis now, TerminalOutput& out);
   void serverClosed(std::string_view reason, TerminalOutput& out);
@@ -53,7 +53,9 @@ class TerminalServer {
 
  private:
   void hostLine(const std::string& line, TerminalOutput& out);
-  void callerLine(const std::string& line, TerminalOutput& out);
+  void callerLine(const std::string& line, Millis now, TerminalOutput& out);
+  // Encodes the gateway's lines for the caller and ends every line.
+  void deliver(GatewayOutput& lines, TerminalOutput& out) const;
   void serverLine(std::string_view line, Millis now, TerminalOutput& out);
 
   const TerminalSettings& settings_;
