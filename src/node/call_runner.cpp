@@ -19,6 +19,8 @@ namespace {
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
 constexpr std::size_t kReadSize = 4096;
+constexpr int kLastChunks = 64;           // read from the line after a hang-up
+constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -71,6 +73,8 @@ class CallRunner {
   bool serveLine(short events);
   void serveServer(short events);
   void hangUp();
+  void readRestOfLine();
+  void flushToServer();
 
   int lineFd_;
   NodeCore& core_;
@@ -124,9 +128,40 @@ int CallRunner::pollTimeout(Millis now) const {
   return static_cast<int>(wait);
 }
 
+// What the caller sent before it went is handled before the call ends: a
+// "quit" and the hang-up can arrive together.
+void CallRunner::readRestOfLine() {
+  for (int chunk = 0; chunk < kLastChunks; ++chunk) {
+    std::string bytes, error;
+    if (readSome(lineFd_, bytes, error) != ReadResult::kData) return;
+    NodeOutput out;
+    core_.fromCaller(bytes, steadyMillis(), out);
+    apply(out);
+  }
+}
+
+// The caller's last lines reach the server before the connection closes.
+// The server's own answer is read and dropped: closing a socket with
+// unread data resets the connection, and the server may lose what it had
+// not yet taken.
+void CallRunner::flushToServer() {
+  if (serverFd_ < 0 || connecting_) return;
+  const Millis until = steadyMillis() + kLastWordsLimit;
+  pollfd fd{serverFd_, POLLOUT, 0};
+  while (!toServer_.empty() && writeSome(serverFd_, toServer_) && steadyMillis() < until) {
+    if (!toServer_.empty()) poll(&fd, 1, static_cast<int>(until - steadyMillis()));
+  }
+  shutdown(serverFd_, SHUT_WR);
+  fd.events = POLLIN;
+  while (steadyMillis() < until && poll(&fd, 1, static_cast<int>(until - steadyMillis())) > 0) {
+    std::string ignored, error;
+    if (readSome(serverFd_, ignored, error) == ReadResult::kClosed) return;
+  }
+}
+
 void CallRunner::hangUp() {
-  // The caller's last lines ("quit") still go out before the connection closes.
-  if (serverFd_ >= 0 && !connecting_) writeSome(serverFd_, toServer_);
+  readRestOfLine();
+  flushToServer();
   NodeOutput out;
   core_.callerHungUp(out);
   apply(out);

@@ -1,35 +1,36 @@
 #include "node/gateway.h"
 
 #include "node/client_line_translator.h"
+#include "node/end_reason.h"
+#include "node/server_keepalive.h"
 
 namespace yarnwick::node {
 
 void Gateway::serverOpened(Millis /*now*/, GatewayOutput& /*out*/) {}
 
 void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& out) {
-  if (clientCommandWord(line) == "pong") pendingPing_.reset();
-  out.toServer.push_back(translateClientLine(line));
+  if (isCallersPong(line)) return;
+  out.toServer.push_back(nicknames_.fromCaller(translateClientLine(line)));
 }
 
-void Gateway::fromServer(std::string_view line, Millis now, GatewayOutput& out) {
-  TranslatedServerLine translated = server_.translate(line);
-  if (translated.pingToken) {
-    // An earlier PING still unanswered keeps its deadline.
-    if (!pendingPing_) pingDeadline_ = now + kPingGrace;
-    pendingPing_ = translated.pingToken;
+void Gateway::fromServer(std::string_view line, Millis /*now*/, GatewayOutput& out) {
+  for (const std::string& agreed : nicknames_.fromServer(line, out.toServer)) {
+    for (const std::string& told : withEndReason(agreed, nicknames_.callerNickname())) {
+      toCaller(told, out);
+    }
   }
+}
+
+void Gateway::toCaller(std::string_view line, GatewayOutput& out) {
+  TranslatedServerLine translated = server_.translate(line);
+  if (translated.pingToken) out.toServer.push_back(pongFor(*translated.pingToken));
   for (std::string& early : translated.toCaller) out.toCaller.push_back(std::move(early));
 }
 
-void Gateway::due(Millis now, GatewayOutput& out) {
-  if (!pendingPing_ || now < pingDeadline_) return;
-  out.toServer.push_back("PONG :" + *pendingPing_);
-  pendingPing_.reset();
-}
+void Gateway::due(Millis /*now*/, GatewayOutput& /*out*/) {}
 
 std::optional<Millis> Gateway::nextDeadline() const {
-  if (!pendingPing_) return std::nullopt;
-  return pingDeadline_;
+  return std::nullopt;
 }
 
 }  // namespace yarnwick::node

@@ -1,8 +1,8 @@
 #pragma once
 // The gateway between the caller's early IRC dialect and today's servers,
-// both directions, and the keeper of the server's PING: the caller answers
-// it itself, but while it reads nothing (help viewer, shell escape) the
-// node answers in its place before the server gives up on it.
+// both directions. It answers the server's PING itself and keeps the
+// nickname the caller believes it has in agreement with the one the server
+// knows.
 //
 // Every step takes whole lines (no line end) and adds what it produced to a
 // GatewayOutput: lines for the caller (UTF-8, the terminal server encodes
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "node/nickname_agreement.h"
 #include "node/node_clock.h"
 #include "node/server_line_translator.h"
 
@@ -25,22 +26,22 @@ struct GatewayOutput {
 
 class Gateway {
  public:
-  static constexpr Millis kPingGrace = 30000;
-
   // The connection to the server has just opened.
   void serverOpened(Millis now, GatewayOutput& out);
   // One whole line from the caller.
   void fromCaller(std::string_view line, Millis now, GatewayOutput& out);
   // One whole line from the server.
   void fromServer(std::string_view line, Millis now, GatewayOutput& out);
-  // Lines the node itself owes by now (its own PONG).
+  // Lines the node itself owes by now.
   void due(Millis now, GatewayOutput& out);
   std::optional<Millis> nextDeadline() const;
 
  private:
+  // Writes one line of today's form for the caller; a PING is answered.
+  void toCaller(std::string_view line, GatewayOutput& out);
+
   ServerLineTranslator server_;
-  std::optional<std::string> pendingPing_;
-  Millis pingDeadline_ = 0;
+  NicknameAgreement nicknames_;
 };
 
 }  // namespace yarnwick::node

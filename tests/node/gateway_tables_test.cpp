@@ -168,55 +168,5 @@ TEST(ServerLineTranslation, NumericsFromAUserMaskBeforeAnyReplyKeepOnlyTheNickna
             (std::vector<std::string>{":me 341 me bob #pc"}));
 }
 
-// One gateway step, with what it produced for each side.
-struct Step {
-  explicit Step(Gateway& gateway) : gateway_(gateway) {}
-  GatewayOutput server(std::string_view line, Millis now) {
-    GatewayOutput out;
-    gateway_.fromServer(line, now, out);
-    return out;
-  }
-  GatewayOutput caller(std::string_view line, Millis now) {
-    GatewayOutput out;
-    gateway_.fromCaller(line, now, out);
-    return out;
-  }
-  std::vector<std::string> due(Millis now) {
-    GatewayOutput out;
-    gateway_.due(now, out);
-    EXPECT_TRUE(out.toCaller.empty());
-    return out.toServer;
-  }
-  Gateway& gateway_;
-};
-
-TEST(GatewayPing, TheNodeAnswersForACallerSilentThirtySeconds) {
-  Gateway gateway;
-  Step step(gateway);
-  EXPECT_EQ(step.server("PING :tok1", 1000).toCaller, (std::vector<std::string>{"PING :tok1"}));
-  EXPECT_EQ(gateway.nextDeadline(), 1000 + Gateway::kPingGrace);
-  EXPECT_TRUE(step.due(1000 + Gateway::kPingGrace - 1).empty());
-  EXPECT_EQ(step.due(1000 + Gateway::kPingGrace), (std::vector<std::string>{"PONG :tok1"}));
-  EXPECT_TRUE(step.due(1000 + 3 * Gateway::kPingGrace).empty()) << "answered only once";
-  EXPECT_FALSE(gateway.nextDeadline());
-}
-
-TEST(GatewayPing, TheCallersOwnPongLeavesNothingOwed) {
-  Gateway gateway;
-  Step step(gateway);
-  step.server("PING :tok1", 0);
-  EXPECT_EQ(step.caller("PONG irc", 0).toServer, (std::vector<std::string>{"PONG irc"}));
-  EXPECT_TRUE(step.due(Gateway::kPingGrace * 2).empty());
-  EXPECT_FALSE(gateway.nextDeadline());
-}
-
-TEST(GatewayPing, ASecondPingKeepsTheFirstDeadlineAndTheLatestToken) {
-  Gateway gateway;
-  Step step(gateway);
-  step.server("PING :a", 0);
-  step.server("PING :b", 20000);
-  EXPECT_EQ(step.due(Gateway::kPingGrace), (std::vector<std::string>{"PONG :b"}));
-}
-
 }  // namespace
 }  // namespace yarnwick::node

@@ -289,21 +289,21 @@ TEST(TerminalRelay, ASevenBitLineGetsPlainAscii) {
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :gruss dich, \"joe\"\r\n");
 }
 
-TEST(TerminalRelay, APingUnansweredForThirtySecondsIsAnsweredByTheNode) {
+TEST(TerminalRelay, TheNodeAnswersEveryPingAtOnceAndDropsTheCallersPong) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();
-  call.hostSends("PING :irc.test\r\n");
-  EXPECT_EQ(call.heard(), "PING :irc.test\r\n");
-  EXPECT_EQ(call.core().nextDeadline(), std::optional<Millis>(100000 + Gateway::kPingGrace));
-  call.wait(29000);
-  EXPECT_EQ(call.hostGot(), "");
-  call.wait(1000);
-  EXPECT_EQ(call.hostGot(), "PONG :irc.test\r\n");
-
-  call.hostSends("PING :again\r\n");
+  // A token before registration, as servers that test it send one.
+  call.hostSends("PING :1894749989\r\n");
+  EXPECT_EQ(call.hostGot(), "PONG :1894749989\r\n");
+  EXPECT_EQ(call.heard(), "PING :1894749989\r\n");
   call.type("PONG irc\r");
-  EXPECT_EQ(call.hostGot(), "PONG irc\r\n");
-  call.wait(60000);
+  EXPECT_EQ(call.heard(), "PONG irc\r\n") << "the echo only";
+  EXPECT_EQ(call.hostGot(), "");
+
+  call.hostSends(":irc.test 001 joe :Welcome\r\n:irc.test PING :irc.test\r\n");
+  EXPECT_EQ(call.hostGot(), "PONG :irc.test\r\n");
+  EXPECT_EQ(call.core().nextDeadline(), std::nullopt) << "nothing is left owed";
+  call.wait(600000);
   EXPECT_EQ(call.hostGot(), "");
 }
 

@@ -1,0 +1,242 @@
+// The gateway keeping the caller's nickname and the server's in agreement,
+// and telling the caller why the server ended its session: lines in from
+// one side, lines out to both.
+#include "node/nickname_agreement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "node/gateway.h"
+
+namespace yarnwick::node {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A gateway and the lines each side got from its last step.
+class Relay {
+ public:
+  Relay& server(std::string_view line) {
+    out_ = GatewayOutput();
+    gateway_.fromServer(line, 0, out_);
+    return *this;
+  }
+  Relay& caller(std::string_view line) {
+    out_ = GatewayOutput();
+    gateway_.fromCaller(line, 0, out_);
+    return *this;
+  }
+  const Lines& toCaller() const { return out_.toCaller; }
+  const Lines& toServer() const { return out_.toServer; }
+
+  // Registers as the caller does; the server welcomes the name it took.
+  void registerAs(const std::string& asked, const std::string& taken) {
+    caller("user joe 1 1 Joe Smith");
+    caller("nick " + asked);
+    server(":irc.test 001 " + taken + " :Welcome " + taken + "!joe@127.0.0.1");
+  }
+
+ private:
+  Gateway gateway_;
+  GatewayOutput out_;
+};
+
+struct Crossing {
+  bool fromServer;
+  std::string line;
+  Lines arrives;  // at the other side
+};
+
+void expectCrossings(Relay& relay, const std::vector<Crossing>& crossings) {
+  for (const Crossing& c : crossings) {
+    if (c.fromServer) {
+      EXPECT_EQ(relay.server(c.line).toCaller(), c.arrives) << "server sent: " << c.line;
+    } else {
+      EXPECT_EQ(relay.caller(c.line).toServer(), c.arrives) << "caller sent: " << c.line;
+    }
+  }
+}
+
+TEST(NicknameAgreement, ANameTheServerCutIsTheCallersOwnBothWays) {
+  Relay relay;
+  relay.registerAs("marmaladex", "marmalade");
+  EXPECT_EQ(relay.toCaller(), (Lines{":irc.test 001 marmaladex :Welcome marmalade!joe@127.0.0.1",
+                                     ":irc.test NOTICE marmaladex :Others see you as marmalade"}));
+  expectCrossings(
+      relay, {
+                 {true, ":marmalade!joe@h JOIN :#pc", {":marmaladex JOIN #pc"}},
+                 {true,
+                  ":irc.test 353 marmalade = #pc :@marmalade +bob Marmalade2",
+                  {"NAMREPLY = #pc :@marmaladex +bob Marmalade2"}},
+                 {true,
+                  ":irc.test 366 marmalade #pc :End of /NAMES list.",
+                  {":irc.test 366 marmaladex #pc :End of /NAMES list."}},
+                 {true,
+                  ":bob!b@h PRIVMSG marmalade :hi marmalade",
+                  {":bob PRIVMSG marmaladex :hi marmalade"}},
+                 {true,
+                  ":bob!b@h PRIVMSG #pc :marmalade: there?",
+                  {":bob PRIVMSG #pc :marmalade: there?"}},
+                 {true, ":bob!b@h MODE #pc +o MARMALADE", {":bob MODE #pc +o marmaladex"}},
+                 {true, ":marmalades!m@h JOIN #pc", {":marmalades JOIN #pc"}},
+                 {true,
+                  ":bob!b@h KICK #pc marmalade :out",
+                  {":bob KICK #pc marmaladex :out", ":marmaladex PART #pc"}},
+                 {true, ":marmalade!joe@h PART #pc", {":marmaladex PART #pc"}},
+                 {false, "privmsg #pc hello", {"PRIVMSG #pc :hello"}},
+                 {false, "privmsg marmaladex note to self", {"PRIVMSG marmalade :note to self"}},
+                 {false, "whois marmaladex", {"whois marmalade"}},
+                 {false, "mode marmaladex +i", {"mode marmalade +i"}},
+                 {false, "privmsg #pc I am marmaladex", {"PRIVMSG #pc :I am marmaladex"}},
+             });
+}
+
+TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesOne) {
+  Relay relay;
+  relay.caller("nick marmaladex");
+  relay.server(":irc.test 432 * marmaladex :Nickname too long, max. 9 characters");
+  EXPECT_EQ(relay.toServer(), Lines{"NICK marmalade"});
+  EXPECT_EQ(relay.toCaller(), (Lines{":irc.test NOTICE marmaladex :Nickname marmaladex refused "
+                                     "(Nickname too long, max. 9 characters), trying marmalade"}));
+  // A name in use gets a digit; one the same as the refused name is skipped.
+  EXPECT_EQ(relay.server(":irc.test 433 * marmalade :Nickname is already in use").toServer(),
+            Lines{"NICK marmalad1"});
+  EXPECT_EQ(relay.server(":irc.test 437 * marmalad1 :Nick is temporarily unavailable").toServer(),
+            Lines{"NICK marmalad2"});
+  relay.server(":irc.test 001 marmalad2 :Welcome");
+  EXPECT_EQ(relay.toCaller().at(0), ":irc.test 001 marmaladex :Welcome");
+  EXPECT_EQ(relay.server(":marmalad2!joe@h JOIN #pc").toCaller(), Lines{":marmaladex JOIN #pc"});
+}
+
+TEST(NicknameAgreement, WhenEveryReplacementIsRefusedTheCallerHearsTheRefusal) {
+  Relay relay;
+  relay.caller("nick joe");
+  std::string refused = "joe";
+  for (int round = 0; round < 20 && relay.toCaller() != Lines{":irc.test 433 * x :In use"};
+       ++round) {
+    relay.server(":irc.test 433 * " + refused + " :In use");
+    if (!relay.toServer().empty()) refused = relay.toServer().back().substr(5);
+  }
+  EXPECT_EQ(relay.toCaller(), Lines{":irc.test 433 * " + refused + " :In use"});
+  EXPECT_TRUE(relay.toServer().empty());
+}
+
+struct Refusal {
+  std::string reply;  // the server's answer to "nick abcdefghijkl"
+  Lines caller;       // what the caller gets
+};
+
+TEST(NicknameAgreement, EveryRefusalOfANickChangeReachesTheCallerAsA433WithItsReason) {
+  const std::vector<Refusal> refusals{
+      {":irc.test 433 joe abcdefghijkl :Nickname is already in use",
+       {":irc.test 433 joe abcdefghijkl :Nickname is already in use"}},
+      {":irc.test 432 joe abcdefghijkl :Erroneous Nickname",
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Erroneous Nickname",
+        ":irc.test 433 joe abcdefghijkl :Erroneous Nickname"}},
+      {":irc.test 436 joe abcdefghijkl :Nickname collision",
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nickname collision",
+        ":irc.test 433 joe abcdefghijkl :Nickname collision"}},
+      {":irc.test 437 joe abcdefghijkl :Nick/channel is temporarily unavailable",
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick/channel is temporarily "
+        "unavailable",
+        ":irc.test 433 joe abcdefghijkl :Nick/channel is temporarily unavailable"}},
+      {":irc.test 438 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds.",
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick change too fast. Please wait "
+        "20 seconds.",
+        ":irc.test 433 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds."}},
+  };
+  for (const Refusal& r : refusals) {
+    Relay relay;
+    relay.registerAs("joe", "joe");
+    EXPECT_EQ(relay.caller("nick abcdefghijkl").toServer(), Lines{"nick abcdefghijkl"});
+    EXPECT_EQ(relay.server(r.reply).toCaller(), r.caller) << r.reply;
+    // The caller is joe again, as the server never stopped knowing it.
+    EXPECT_EQ(relay.server(":joe!joe@h JOIN #pc").toCaller(), Lines{":joe JOIN #pc"});
+    EXPECT_EQ(relay.server(":irc.test 433 joe bob :In use").toCaller(),
+              Lines{":irc.test 433 joe bob :In use"})
+        << "a refusal nobody asked for passes as it is";
+  }
+}
+
+TEST(NicknameAgreement, AChangeTheServerCutIsMappedAndAChangeItForcedIsAnnounced) {
+  Relay relay;
+  relay.registerAs("joe", "joe");
+  relay.caller("nick abcdefghijkl");
+  EXPECT_EQ(relay.server(":joe!joe@h NICK :abcdefghi").toCaller(),
+            (Lines{":joe NICK abcdefghijkl",
+                   ":irc.test NOTICE abcdefghijkl :Others see you as abcdefghi"}));
+  expectCrossings(
+      relay,
+      {
+          {true, ":abcdefghi!joe@h JOIN #pc", {":abcdefghijkl JOIN #pc"}},
+          {false, "whois abcdefghijkl", {"whois abcdefghi"}},
+          // The server renames the user itself: the caller keeps its name.
+          {true,
+           ":abcdefghi!joe@h NICK :Guest4711",
+           {":irc.test NOTICE abcdefghijkl :The server changed your nickname: others see you as "
+            "Guest4711"}},
+          {true, ":Guest4711!joe@h PRIVMSG #pc :hi", {":abcdefghijkl PRIVMSG #pc :hi"}},
+          {false, "mode abcdefghijkl +i", {"mode Guest4711 +i"}},
+          // Back to the name both agree on: nothing is rewritten any more.
+          {false, "nick joe", {"nick joe"}},
+          {true, ":Guest4711!joe@h NICK :joe", {":abcdefghijkl NICK joe"}},
+          {true, ":joe!joe@h JOIN #x", {":joe JOIN #x"}},
+      });
+}
+
+TEST(NicknameAgreement, AChangeTheServerIgnoresAsItsOwnNameTakesEffectAtOnce) {
+  Relay relay;
+  relay.registerAs("marmaladex", "marmalade");
+  relay.server(":irc.test 005 marmalade NICKLEN=9 CHANTYPES=# :are supported by this server");
+  // Cut to nine this is the name the server has: it will not answer.
+  relay.caller("nick marmaladey");
+  EXPECT_EQ(relay.server(":marmalade!joe@h JOIN #pc").toCaller(), Lines{":marmaladey JOIN #pc"});
+}
+
+TEST(NicknameReplacement, ValidCharactersCutToNineThenADigitInTheNinthPlace) {
+  struct Case {
+    std::string wanted;
+    int attempt;
+    std::optional<std::string> replacement;
+  };
+  const std::vector<Case> cases{
+      {"marmaladex", 0, "marmalade"},
+      {"marmaladex", 1, "marmalad1"},
+      {"marmaladex", 9, "marmalad9"},
+      {"marmaladex", 10, std::nullopt},
+      {"joe", 0, "joe"},
+      {"joe", 3, "joe3"},
+      {"9lives!", 0, "lives"},
+      {"-[x]_", 0, "[x]_"},
+      {"", 0, "guest"},
+      {"a-1", 0, "a-1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replacementNickname(c.wanted, c.attempt), c.replacement)
+        << c.wanted << " attempt " << c.attempt;
+  }
+}
+
+TEST(EndReason, TheServersReasonForEndingTheSessionIsALineOfItsOwn) {
+  Relay relay;
+  relay.registerAs("marmaladex", "marmalade");
+  expectCrossings(
+      relay,
+      {
+          {true, ":oper!o@h KILL marmalade :Bad behaviour", {"*** Killed by oper: Bad behaviour"}},
+          {true,
+           ":marmalade!joe@h QUIT :Ping timeout: 20 seconds",
+           {"*** Signed off: Ping timeout: 20 seconds",
+            ":marmaladex QUIT :Ping timeout: 20 seconds"}},
+          {true, ":bob!b@h QUIT :Ping timeout", {":bob QUIT :Ping timeout"}},
+          {true, ":oper!o@h KILL bob :Bad behaviour", {":oper KILL bob :Bad behaviour"}},
+          {true,
+           "ERROR :Closing Link: marmalade[127.0.0.1] (Ping timeout)",
+           {"ERROR :Closing Link: marmalade[127.0.0.1] (Ping timeout)"}},
+      });
+}
+
+}  // namespace
+}  // namespace yarnwick::node
