@@ -5,7 +5,11 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make libncurses-dev ngircd)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev
+  libltdl7 libgnutls30)
+# ircd-hybrid conflicts with ngircd as an installed package: the tests unpack
+# the downloaded package into the build tree and run it from there.
+hybrid_cache=/var/cache/yarnwick
 
 packages=("${run_packages[@]}")
 [ "${1:-test}" = test ] && packages+=("${test_packages[@]}")
@@ -14,16 +18,26 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+hybrid_wanted() {
+  [ "${1:-test}" = test ] && ! ls "$hybrid_cache"/ircd-hybrid_*.deb >/dev/null 2>&1
+}
+[ ${#missing[@]} -eq 0 ] && ! hybrid_wanted "${1:-test}" && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  fi
+  hybrid_wanted "${1:-test}" && echo "Download ircd-hybrid into $hybrid_cache: sudo $0" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ ${#missing[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if hybrid_wanted "${1:-test}"; then
+  mkdir -p "$hybrid_cache"
+  (cd "$hybrid_cache" && chown _apt . 2>/dev/null; apt-get download -qq ircd-hybrid)
+fi
 # The packaged servers must not keep running as system services.
 for service in ngircd inspircd; do
   command -v "$service" >/dev/null && pkill -x "$service" 2>/dev/null || true

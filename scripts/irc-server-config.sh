@@ -7,15 +7,17 @@
 #
 #   scripts/irc-server-config.sh KIND DIRECTORY PORT [OPTION...]
 #
-# KIND is ngircd or inspircd. Options:
+# KIND is ngircd, inspircd or hybrid (ircd-hybrid, which also waits for the
+# token of a PING it sends before registration). Options:
 #   --ping SECONDS      idle time before the server pings a client (120)
+#   --pong SECONDS      how long ngircd waits for the answer (20)
 #   --nick-length N     longest nickname (the server's own default if not given)
 #   --channel NAME      a channel that always exists, with a topic (ngircd only)
 #   --motd TEXT         the message of the day
 set -euo pipefail
 
 usage() {
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,17p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -28,6 +30,7 @@ shift 3
 name="irc.yarnwick.local"
 description="Yarnwick local server"
 ping=120
+pong=20
 nick_length=""
 channel=""
 motd="Welcome to your local IRC server."
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
     --ping) ping="$2" ;;
+    --pong) pong="$2" ;;
     --nick-length) nick_length="$2" ;;
     --channel) channel="$2" ;;
     --motd) motd="$2" ;;
@@ -62,7 +66,7 @@ Ports = $port
 MotdFile = $dir/motd.txt
 [Limits]
 PingTimeout = $ping
-PongTimeout = 20
+PongTimeout = $pong
 MaxConnectionsIP = 0
 CONF
   [ -z "$nick_length" ] || echo "MaxNickLength = $nick_length"
@@ -96,9 +100,57 @@ CONF
   [ -z "$nick_length" ] || echo "<limits maxnick=\"$nick_length\">"
 }
 
+# ircd-hybrid finds its modules in "modules" of the directory it runs in.
+hybrid_config() {
+  if [ -n "$channel" ]; then
+    echo "hybrid: --channel is not supported" >&2
+    exit 2
+  fi
+  cat <<CONF
+serverinfo {
+	name = "$name";
+	description = "$description";
+	network_name = "Yarnwick";
+	network_description = "Yarnwick";
+	hub = no;
+CONF
+  [ -z "$nick_length" ] || printf '\tmax_nick_length = %s;\n' "$nick_length"
+  cat <<CONF
+};
+admin { name = "Yarnwick"; description = "loopback"; email = "<nobody@localhost>"; };
+class {
+	name = "users";
+	ping_time = $ping seconds;
+	number_per_ip_local = 100;
+	number_per_ip_global = 100;
+	max_number = 100;
+	sendq = 1 megabyte;
+	recvq = 65536 bytes;
+};
+listen { host = "127.0.0.1"; port = $port; };
+auth { user = "*@*"; class = "users"; flags = exceed_limit, can_flood; };
+general {
+	disable_auth = yes;
+	ping_cookie = yes;
+	throttle_count = 0;
+	throttle_time = 0 seconds;
+	anti_nick_flood = no;
+	anti_spam_exit_message_time = 0 seconds;
+	invisible_on_connect = no;
+};
+motd { mask = "*"; file = "$dir/motd.txt"; };
+log {
+	use_logging = yes;
+	file { type = user; name = "$dir/users.log"; size = unlimited; };
+	file { type = debug; name = "$dir/debug.log"; size = unlimited; };
+};
+CONF
+}
+
 case "$kind" in
   ngircd) ngircd_config >"$conf" ;;
   inspircd) inspircd_config >"$conf" ;;
+  hybrid) hybrid_config >"$conf" ;;
   *) usage ;;
 esac
 chmod 644 "$conf"

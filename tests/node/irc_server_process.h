@@ -1,6 +1,6 @@
 #pragma once
 // A real IRC server started for one test and ended with it: no channels,
-// nicknames as long as today's networks allow.
+// nicknames as long as today's networks allow unless the test says less.
 #include "support/irc_server.h"
 
 namespace yarnwick::node::testing {
@@ -13,7 +13,9 @@ class IrcServerProcess : public yarnwick::testing::IrcServer {
   static constexpr const char* kName = yarnwick::testing::kServerName;
   static constexpr const char* kDescription = yarnwick::testing::kServerDescription;
 
-  explicit IrcServerProcess(ServerKind kind) : IrcServer(kind, {.nickLength = 30}) {}
+  explicit IrcServerProcess(ServerKind kind,
+                            const yarnwick::testing::ServerSettings& settings = {.nickLength = 30})
+      : IrcServer(kind, settings) {}
 };
 
 }  // namespace yarnwick::node::testing

@@ -3,6 +3,7 @@
 // on the same channel.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "irc_server_process.h"
 #include "line_io.h"
+#include "node/embedded_node.h"
 #include "node/node_options.h"
 #include "node/node_service.h"
 #include "pty_node.h"
@@ -37,7 +39,7 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
  protected:
   void SetUp() override {
     if (!testing::serverInstalled(GetParam())) GTEST_SKIP() << "server not installed";
-    server_ = std::make_unique<IrcServerProcess>(GetParam());
+    server_ = std::make_unique<IrcServerProcess>(GetParam(), serverSettings());
     ASSERT_TRUE(server_->running()) << server_->log();
     node_ = std::make_unique<PtyNode>(server_->port());
     line_ = openLine(node_->link());
@@ -49,6 +51,8 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     node_.reset();
     server_.reset();
   }
+
+  virtual yarnwick::testing::ServerSettings serverSettings() const { return {.nickLength = 30}; }
 
   void say(const std::string& bytes) { writeAll(line_, bytes); }
   Receiver& heard() { return *heard_; }
@@ -81,6 +85,13 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     bobHeard_ = std::make_unique<Receiver>(bob_);
     bobSays("NICK bob");
     bobSays("USER bob 0 * :Bob Jones");
+    // Some servers register only a client that answers their first PING.
+    const std::string first = bobHeard().lineWhere(
+        [](const std::string& l) {
+          return startsWith(l, "PING ") || l.find(" 001 ") != std::string::npos;
+        },
+        "with a PING or the welcome");
+    if (startsWith(first, "PING ")) bobSays("PONG " + first.substr(5));
     awaitMotdEnd(bobHeard());
   }
 
@@ -267,12 +278,163 @@ TEST_P(IrcServersThroughTheNode, QuittingClearsTheCall) {
   heard().line("NO CARRIER");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, IrcServersThroughTheNode,
-                         ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
-                         [](const auto& param) {
-                           return param.param == ServerKind::kNgircd ? std::string("ngircd")
-                                                                     : std::string("inspircd");
-                         });
+// The node and a caller that, like the client, registers and then reads
+// whatever arrives only when the user lets it.
+class ShortLimitsThroughTheNode : public IrcServersThroughTheNode {
+ protected:
+  // Pings soon and gives up soon; nicknames of nine characters at most.
+  yarnwick::testing::ServerSettings serverSettings() const override {
+    return {.pingSeconds = 4, .pongSeconds = 3, .nickLength = 9};
+  }
+
+  // Registers as the client does, answering every PING with its
+  // configured host; the line that welcomes the caller. The MOTD follows.
+  std::string registerAs(const std::string& nick) {
+    say("ATDT5551234\r");
+    heard().until("Which Host? ");
+    say("telnetirc 6667\r");
+    heard().until("connect");
+    say("user joe 1 1 Joe Smith\r");
+    say("nick " + nick + "\r");
+    const std::string welcome = heard().lineWhere(
+        [&](const std::string& l) {
+          if (startsWith(l, "PING ")) say("PONG irc\r");
+          return l.find(" 001 ") != std::string::npos;
+        },
+        "welcoming the caller");
+    return welcome;
+  }
+};
+
+TEST_P(ShortLimitsThroughTheNode, ATenCharacterNicknameIsTheCallersWhileOthersSeeTheServers) {
+  EXPECT_TRUE(startsWith(registerAs("marmaladex"), ":" + kServer + " 001 marmaladex :"));
+  heard().line(":" + kServer + " NOTICE marmaladex :Others see you as marmalade");
+  awaitMotdEnd(heard());
+  say("JOIN #pc\r");
+  heard().line(":marmaladex JOIN #pc");
+  heard().line("NAMREPLY = #pc :@marmaladex");
+  lineMatching(":" + kServer + " 366 marmaladex #pc :*");
+
+  bobConnects();
+  bobSays("JOIN #pc");
+  const std::string names = bobHeard().lineWhere(
+      [](const std::string& l) { return l.find(" 353 bob ") != std::string::npos; }, "names");
+  const std::string members = " " + names.substr(names.find(" :") + 2) + " ";
+  EXPECT_NE(members.find(" @marmalade "), std::string::npos) << names;
+  heard().line(":bob JOIN #pc");
+
+  say("privmsg #pc hello there\r");
+  bobHeard().lineWhere(
+      [](const std::string& l) {
+        return startsWith(l, ":marmalade!") && l.ends_with(" PRIVMSG #pc :hello there");
+      },
+      "with the caller's message under the server's name");
+  bobSays("PRIVMSG marmalade :psst");
+  heard().line(":bob PRIVMSG marmaladex :psst");
+  say("mode marmaladex\r");
+  lineMatching(":" + kServer + " 221 marmaladex *");
+  say("PART #pc\r");
+  heard().line(":marmaladex PART #pc");
+}
+
+TEST_P(ShortLimitsThroughTheNode, TheSessionOutlivesACallerThatReadsNothing) {
+  registerAs("joe");
+  awaitMotdEnd(heard());
+  say("JOIN #pc\r");
+  heard().line(":joe JOIN #pc");
+  // Three times as long as the server waits for an answer to its PING;
+  // the caller neither reads nor answers.
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  heard().lineWhere([](const std::string& l) { return startsWith(l, "PING :"); },
+                    "with the server's PING, never answered by the caller", 1000);
+  bobConnects();
+  bobJoinsPc();
+  say("privmsg #pc still here\r");
+  bobHeard().lineWhere(
+      [](const std::string& l) {
+        return startsWith(l, ":joe!") && l.ends_with(" PRIVMSG #pc :still here");
+      },
+      "with the message typed after the wait");
+}
+
+TEST_P(ShortLimitsThroughTheNode, ARefusedNickChangeGivesTheCallerItsNameBack) {
+  registerAs("joe");
+  awaitMotdEnd(heard());
+  bobConnects();
+  for (const std::string wanted : {"bob", "9lives"}) {
+    say("nick " + wanted + "\r");
+    lineMatching(":" + kServer + " 433 joe " + wanted + " :*");
+    say("JOIN #pc\r");
+    heard().line(":joe JOIN #pc");
+    say("PART #pc\r");
+    heard().line(":joe PART #pc");
+  }
+}
+
+TEST_P(ShortLimitsThroughTheNode, ATenCharacterNickChangeIsRefusedOrTakenUnderTheCallersName) {
+  registerAs("joe");
+  awaitMotdEnd(heard());
+  say("nick abcdefghij\r");
+  const std::string answer = heard().lineWhere(
+      [](const std::string& l) {
+        return l == ":joe NICK abcdefghij" || l.find(" 433 joe abcdefghij :") != std::string::npos;
+      },
+      "with the change or its refusal");
+  const std::string now = startsWith(answer, ":joe NICK") ? "abcdefghij" : "joe";
+  say("JOIN #pc\r");
+  heard().line(":" + now + " JOIN #pc");
+}
+
+// The client's /quit right after lines typed ahead, through the node in the
+// client: the quit and the end of the call arrive together.
+TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheServer) {
+  bobConnects();
+  bobSays("JOIN #pc");
+  for (int round = 0; round < 5; ++round) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    auto node = std::make_unique<EmbeddedNode>(
+        pair[1], "--host irc=127.0.0.1:" + std::to_string(server_->port()));
+    Receiver callerHeard(pair[0]);
+    const std::string nick = "quitter" + std::to_string(round);
+    writeAll(pair[0], "ATDT5551234\r");
+    callerHeard.until("Which Host? ");
+    writeAll(pair[0], "telnetirc 6667\r");
+    callerHeard.until("connect");
+    writeAll(pair[0], "user joe 1 1 Joe\rnick " + nick + "\r");
+    callerHeard.lineWhere(
+        [&](const std::string& l) {
+          if (startsWith(l, "PING ")) writeAll(pair[0], "PONG irc\r");
+          return l.find(" 001 ") != std::string::npos;
+        },
+        "welcoming " + nick);
+    writeAll(pair[0], "JOIN #pc\r");
+    callerHeard.lineWhere([](const std::string& l) { return l.find(" 366 ") != std::string::npos; },
+                          "ending the names");
+    // ircd-hybrid passes on the reason of a user connected for a second
+    // or more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::string burst;
+    for (int n = 0; n < 10; ++n) burst += "privmsg #pc line " + std::to_string(n) + "\r";
+    writeAll(pair[0], burst + "quit gone for good\r");
+    node.reset();
+    close(pair[0]);
+    bobHeard().lineWhere(
+        [&](const std::string& l) {
+          return startsWith(l, ":" + nick + "!") && l.find(" QUIT :") != std::string::npos &&
+                 l.find("gone for good") != std::string::npos;
+        },
+        "with " + nick + "'s quit message");
+  }
+}
+
+const auto kEveryServer =
+    ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd, ServerKind::kHybrid);
+std::string serverName(const ::testing::TestParamInfo<ServerKind>& param) {
+  return yarnwick::testing::serverKindName(param.param);
+}
+INSTANTIATE_TEST_SUITE_P(Servers, IrcServersThroughTheNode, kEveryServer, serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, ShortLimitsThroughTheNode, kEveryServer, serverName);
 
 }  // namespace
 }  // namespace yarnwick::node

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "support/ircd_hybrid.h"
 #include "support/poll_until.h"
 #include "support/temp_directory.h"
 
@@ -31,13 +33,41 @@ sockaddr_in loopbackAddress(int port) {
   return address;
 }
 
-std::string serverProgram(ServerKind kind) {
-  return kind == ServerKind::kNgircd ? "/usr/sbin/ngircd" : "/usr/sbin/inspircd";
+struct KnownServer {
+  ServerKind kind;
+  const char* name;
+  const char* program;  // none for the one unpacked on first use
+};
+
+constexpr std::array kKnownServers{
+    KnownServer{ServerKind::kNgircd, "ngircd", "/usr/sbin/ngircd"},
+    KnownServer{ServerKind::kInspircd, "inspircd", "/usr/sbin/inspircd"},
+    KnownServer{ServerKind::kHybrid, "hybrid", nullptr},
+};
+
+const KnownServer& known(ServerKind kind) {
+  for (const KnownServer& server : kKnownServers) {
+    if (server.kind == kind) return server;
+  }
+  throw std::logic_error("unknown server kind");
 }
 
-std::vector<std::string> serverArguments(ServerKind kind, const std::string& config) {
-  if (kind == ServerKind::kNgircd) return {serverProgram(kind), "-n", "-f", config};
-  return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
+std::string serverProgram(ServerKind kind) {
+  const KnownServer& server = known(kind);
+  return server.program != nullptr ? server.program : hybridProgram();
+}
+
+std::vector<std::string> serverArguments(ServerKind kind, const std::filesystem::path& directory,
+                                         const std::string& config) {
+  switch (kind) {
+    case ServerKind::kNgircd:
+      return {serverProgram(kind), "-n", "-f", config};
+    case ServerKind::kInspircd:
+      return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
+    case ServerKind::kHybrid:
+      return hybridArguments(directory, config);
+  }
+  return {};
 }
 
 // Runs scripts/irc-server-config.sh for the server; the path of the
@@ -50,7 +80,9 @@ std::string writeConfiguration(ServerKind kind, const std::filesystem::path& dir
       directory.string(),
       std::to_string(port),
       "--ping",
-      std::to_string(settings.pingSeconds)};
+      std::to_string(settings.pingSeconds),
+      "--pong",
+      std::to_string(settings.pongSeconds)};
   if (settings.nickLength > 0) {
     arguments.insert(arguments.end(), {"--nick-length", std::to_string(settings.nickLength)});
   }
@@ -83,7 +115,8 @@ int connectLoopback(int port) {
   return fd;
 }
 
-int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) {
+int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
+                const std::string& workingDirectory) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -93,6 +126,9 @@ int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) 
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                    0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (!workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  }
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -110,11 +146,12 @@ void stopProcess(int pid) {
 }
 
 std::string serverKindName(ServerKind kind) {
-  return kind == ServerKind::kNgircd ? "ngircd" : "inspircd";
+  return known(kind).name;
 }
 
 bool serverInstalled(ServerKind kind) {
-  return ::access(serverProgram(kind).c_str(), X_OK) == 0;
+  const std::string program = serverProgram(kind);
+  return !program.empty() && ::access(program.c_str(), X_OK) == 0;
 }
 
 IrcServer::IrcServer(ServerKind kind, const ServerSettings& settings)
@@ -130,7 +167,9 @@ bool IrcServer::start(const ServerSettings& settings) {
   port_ = freeLoopbackPort();
   const std::string config = writeConfiguration(kind_, directory_.path(), port_, settings);
   if (config.empty()) return false;
-  pid_ = spawnLogged(serverArguments(kind_, config), (directory_.path() / "server.log").string());
+  if (kind_ == ServerKind::kHybrid && !prepareHybridDirectory(directory_.path())) return false;
+  pid_ = spawnLogged(serverArguments(kind_, directory_.path(), config),
+                     (directory_.path() / "server.log").string(), directory_.path().string());
   const auto listening = [&] {
     const int probe = connectLoopback(port_);
     if (probe >= 0) ::close(probe);

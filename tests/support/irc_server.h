@@ -17,15 +17,17 @@ int freeLoopbackPort();
 int connectLoopback(int port);
 
 // Starts the program (the first argument, a path) reading nothing and
-// adding both its outputs to the log file; its process id, or -1.
-int spawnLogged(std::vector<std::string> arguments, const std::string& logPath);
+// adding both its outputs to the log file, in the working directory when
+// one is given; its process id, or -1.
+int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
+                const std::string& workingDirectory = "");
 // Asks the process to end, kills it if it has not within two seconds, and
 // reaps it.
 void stopProcess(int pid);
 
-enum class ServerKind { kNgircd, kInspircd };
+enum class ServerKind { kNgircd, kInspircd, kHybrid };
 
-std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd"
+std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd", "hybrid"
 inline void PrintTo(ServerKind kind, std::ostream* out) {
   *out << serverKindName(kind);
 }
@@ -39,6 +41,7 @@ inline constexpr const char* kServerDescription = "Yarnwick local server";
 // scripts/irc-server-config.sh, which writes the configuration.
 struct ServerSettings {
   int pingSeconds = 120;  // idle time before the server pings a client
+  int pongSeconds = 20;   // how long ngircd waits for the answer
   int nickLength = 0;     // the longest nickname; 0 leaves the server's default
 };
 
