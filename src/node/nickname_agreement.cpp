@@ -152,9 +152,8 @@ std::vector<std::string> NicknameAgreement::duringRegistration(std::string_view 
     serverNick_ = m->params[0];
     serverName_ = m->prefix;
     if (callerNick_.empty()) callerNick_ = serverNick_;
-    std::vector<std::string> out{renamed(line, serverNick_, callerNick_)};
-    if (serverNick_ != callerNick_) out.push_back(notice("Others see you as " + serverNick_));
-    return out;
+    announce_ = serverNick_ != callerNick_;
+    return {renamed(line, serverNick_, callerNick_)};
   }
   if (!isRefusal(m->command) || callerNick_.empty()) return {std::string(line)};
   serverName_ = m->prefix;
@@ -172,6 +171,11 @@ std::vector<std::string> NicknameAgreement::afterRegistration(std::string_view l
   const std::optional<IrcMessage> m = parseIrcMessage(line);
   if (!m) return {std::string(line)};
   if (m->command == "005") learnLimit(*m);
+  // Told after the message of the day, the last thing the caller reads
+  // before the session begins.
+  if ((m->command == "376" || m->command == "422") && std::exchange(announce_, false)) {
+    return {renamed(line, serverNick_, callerNick_), notice("Others see you as " + serverNick_)};
+  }
   const std::string sender = nickOfPrefix(m->prefix);
   if (m->command == "NICK" && !m->params.empty() && isUserPrefix(m->prefix) &&
       sameIrcName(sender, serverNick_)) {

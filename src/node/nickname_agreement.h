@@ -8,7 +8,8 @@
 // side reads its own name wherever the user is meant (a sender, a target,
 // a name list); free text is left alone. Before registration a refused
 // nickname is replaced by one the server takes (cut to nine characters,
-// then with a digit at its end). After registration a refused "nick" is
+// then with a digit at its end) and the caller is told, after the message
+// of the day, the name others see. After registration a refused "nick" is
 // answered with a 433, so that the caller takes its previous nickname back,
 // preceded by a notice with the server's reason; a name the server shortened
 // or chose itself is announced in a notice naming what others see.
@@ -44,6 +45,7 @@ class NicknameAgreement {
   std::string serverNick_;  // the name the server knows; empty before registration
   std::string serverName_;  // the sender of the server's notices to the caller
   bool registered_ = false;
+  bool announce_ = false;             // the name others see is still to be told
   std::string tried_;                 // the name last sent to the server while registering
   int attempt_ = 0;                   // replacements tried for a refused name
   std::optional<std::string> asked_;  // a "nick" of the caller's still unanswered

@@ -17,12 +17,13 @@ std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info
 void ChatSession::SetUp() {
   if (!serverInstalled(GetParam())) GTEST_SKIP() << serverKindName(GetParam()) << " missing";
   if (::access("/usr/bin/ii", X_OK) != 0) GTEST_SKIP() << "ii missing";
-  server_ = startSessionServer(GetParam(), pingSeconds());
+  server_ = startSessionServer(GetParam(), serverSettings());
   run_ = startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS",
                                     "--host irc=127.0.0.1:" + std::to_string(server_->port())},
-                                   {"IRCNICK", "joe"}});
+                                   {"IRCNICK", nickname()}});
   // Registration is complete when the message of the day has ended.
-  ASSERT_TRUE(screen().waitFor(" 376 joe :", 15)) << screen().capture() << server_->log();
+  ASSERT_TRUE(screen().waitFor(" 376 " + nickname() + " :", 15))
+      << screen().capture() << server_->log();
 }
 
 IiParticipant& ChatSession::bob() {

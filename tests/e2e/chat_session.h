@@ -18,6 +18,9 @@ class ChatSession : public ::testing::TestWithParam<ServerKind> {
  protected:
   void SetUp() override;
   virtual int pingSeconds() const { return 120; }
+  // How the server is set up, and the nickname the client starts with.
+  virtual testing::ServerSettings serverSettings() const { return {.pingSeconds = pingSeconds()}; }
+  virtual std::string nickname() const { return "joe"; }
 
   TmuxSession& screen() { return *run_.terminal; }
   IrcServer& server() { return *server_; }

@@ -66,9 +66,9 @@ std::string readTextFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds) {
-  auto server =
-      std::make_unique<IrcServer>(kind, testing::ServerSettings{.pingSeconds = pingSeconds});
+std::unique_ptr<IrcServer> startSessionServer(ServerKind kind,
+                                              const testing::ServerSettings& settings) {
+  auto server = std::make_unique<IrcServer>(kind, settings);
   if (!server->running()) {
     throw std::runtime_error(serverKindName(kind) + " did not start: " + server->log());
   }

@@ -21,9 +21,10 @@ void removeTemporaryDirectory(const std::string& path);  // with everything in i
 void writeTextFile(const std::string& path, const std::string& contents);
 std::string readTextFile(const std::string& path);  // "" when there is none
 
-// An IRC server with the given ping interval and no channels; throws when
-// it does not start.
-std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds);
+// An IRC server with the given settings and no channels; throws when it
+// does not start.
+std::unique_ptr<IrcServer> startSessionServer(ServerKind kind,
+                                              const testing::ServerSettings& settings);
 
 // The master side of a pty; the slave's path is what the client opens.
 class PtyLine {

@@ -308,8 +308,8 @@ class ShortLimitsThroughTheNode : public IrcServersThroughTheNode {
 
 TEST_P(ShortLimitsThroughTheNode, ATenCharacterNicknameIsTheCallersWhileOthersSeeTheServers) {
   EXPECT_TRUE(startsWith(registerAs("marmaladex"), ":" + kServer + " 001 marmaladex :"));
-  heard().line(":" + kServer + " NOTICE marmaladex :Others see you as marmalade");
   awaitMotdEnd(heard());
+  heard().line(":" + kServer + " NOTICE marmaladex :Others see you as marmalade");
   say("JOIN #pc\r");
   heard().line(":marmaladex JOIN #pc");
   heard().line("NAMREPLY = #pc :@marmaladex");

@@ -62,10 +62,16 @@ void expectCrossings(Relay& relay, const std::vector<Crossing>& crossings) {
 TEST(NicknameAgreement, ANameTheServerCutIsTheCallersOwnBothWays) {
   Relay relay;
   relay.registerAs("marmaladex", "marmalade");
-  EXPECT_EQ(relay.toCaller(), (Lines{":irc.test 001 marmaladex :Welcome marmalade!joe@127.0.0.1",
-                                     ":irc.test NOTICE marmaladex :Others see you as marmalade"}));
+  EXPECT_EQ(relay.toCaller(), Lines{":irc.test 001 marmaladex :Welcome marmalade!joe@127.0.0.1"});
   expectCrossings(
       relay, {
+                 {true,
+                  ":irc.test 376 marmalade :End of MOTD command",
+                  {":irc.test 376 marmaladex :End of MOTD command",
+                   ":irc.test NOTICE marmaladex :Others see you as marmalade"}},
+                 {true,
+                  ":irc.test 422 marmalade :MOTD File is missing",
+                  {":irc.test 422 marmaladex :MOTD File is missing"}},
                  {true, ":marmalade!joe@h JOIN :#pc", {":marmaladex JOIN #pc"}},
                  {true,
                   ":irc.test 353 marmalade = #pc :@marmalade +bob Marmalade2",
