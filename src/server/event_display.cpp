@@ -1,5 +1,6 @@
 #include "server/event_display.h"
 
+#include "base/ascii_text.h"
 #include "server/text_operations.h"
 #include "ui/channel_slots.h"
 #include "ui/status_line.h"

@@ -3,7 +3,7 @@
 // them is carried to the next line.
 #include <string>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "commands/keep_alive.h"
-#include "core/error_handler.h"
 #include "server/display_output.h"
 #include "server/event_display.h"
 #include "server/numeric_replies.h"
 #include "server/text_operations.h"
+#include "session/error_handler.h"
+#include "session/keep_alive.h"
 
 namespace yarnwick {
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/command_dispatcher.h"
 #include "ui/channel_slots.h"
 #include "ui/edit_view.h"
 #include "ui/input_history.h"
@@ -27,6 +26,7 @@ enum class Next {
 
 struct LineEdit {
   SessionState& s;
+  CommandRunner runCommand;
   EditView view;
   std::string restartText;
 };
@@ -35,10 +35,6 @@ bool isPrintable(const std::string& key) {
   if (key.size() != 1) return false;
   const auto byte = static_cast<unsigned char>(key[0]);
   return (byte >= 32 && byte <= 125) || key[0] == kCtrlG;
-}
-
-void runHotKeyCommand(SessionState& s, std::string commandLine) {
-  dispatchCommand(s, commandLine);
 }
 
 Next insertCharacter(LineEdit& e, char typed) {
@@ -125,18 +121,18 @@ Next historyDown(LineEdit& e) {
 }
 
 Next clearScreen(LineEdit& e) {
-  runHotKeyCommand(e.s, "/clear");
+  e.runCommand(e.s, "/clear");
   return Next::Wait;
 }
 
 Next help(LineEdit& e) {
-  runHotKeyCommand(e.s, "/help");
+  e.runCommand(e.s, "/help");
   return Next::Abandon;
 }
 
 // Ends the program; should the session go on after all, the key is ignored.
 Next quit(LineEdit& e) {
-  runHotKeyCommand(e.s, "/quit");
+  e.runCommand(e.s, "/quit");
   return Next::Wait;
 }
 
@@ -231,9 +227,9 @@ EditOutcome discardLine(LineEdit& e) {
 
 }  // namespace
 
-EditOutcome editLine(SessionState& s, std::string firstText) {
+EditOutcome editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
   s.platform.console.setWindow(25, 25);
-  LineEdit e{s, {}, {}};
+  LineEdit e{s, runCommand, {}, {}};
   std::string key = restart(e, firstText);
   for (;;) {
     if (key.empty()) {

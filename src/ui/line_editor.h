@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
+#include <string_view>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
@@ -10,7 +11,12 @@ enum class EditOutcome {
   Abandoned,  // Alt-H: the help viewer ran and nothing is to be done with a line
 };
 
+// Carries out a command line. The hot keys Alt-C, Alt-H and Alt-X stand for
+// /clear, /help and /quit; the caller hands in the command dispatcher, which
+// sits in a layer above the editor.
+using CommandRunner = bool (*)(SessionState& s, std::string_view commandLine);
+
 // Edits one line on row 25, starting with a key or a recalled text.
-EditOutcome editLine(SessionState& s, std::string firstText);
+EditOutcome editLine(SessionState& s, std::string firstText, CommandRunner runCommand);
 
 }  // namespace yarnwick

@@ -1,12 +1,13 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/entered_line.h"
-#include "core/error_handler.h"
+#include "app/entered_line.h"
+#include "commands/help_viewer.h"
+#include "session/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -146,7 +147,7 @@ TEST(MainLoop, ARestartAbandonsThePassAndTheLoopGoesOn) {
   t.serial.failOpen(68);
   t.serial.open("COM1: 2400,E,7,1,RB32767,RS,DS0");
   t.console.clearWindow();
-  armErrorTarget(t.s, ErrorTarget::HelpFile);
+  armHelpFileTarget(t.s);
   t.typeKeys("a\rb\r");
   EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
   t.expectRow(1, "*** Help file not found.");

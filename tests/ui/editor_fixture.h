@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_dispatcher.h"
 #include "support/scenario.h"
 #include "ui/line_editor.h"
 
@@ -22,7 +23,7 @@ class EditorTest : public ::testing::Test {
     return t.run([this] {
       std::string first = t.console.readKey();
       ASSERT_FALSE(first.empty()) << "no first key scripted";
-      outcome = editLine(t.s, first);
+      outcome = editLine(t.s, first, dispatchCommand);
     });
   }
 

@@ -219,7 +219,9 @@ TEST(LineEditorKeys, EditingKeysShapeTheFinishedLine) {
     for (const std::string& key : c.keys) session.keyboard.press(key);
     session.typeKeys("\r");
     EditOutcome result = EditOutcome::Abandoned;
-    EXPECT_EQ(session.run([&] { result = editLine(session.s, session.console.readKey()); }),
+    EXPECT_EQ(session.run([&] {
+      result = editLine(session.s, session.console.readKey(), dispatchCommand);
+    }),
               RunEnd::Returned)
         << c.name;
     EXPECT_EQ(result, EditOutcome::Line) << c.name;

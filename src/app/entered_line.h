@@ -2,7 +2,7 @@
 // What the main loop does with a line the editor has returned: the input
 // macros, the command dispatcher, the status-line redraw, and typed text
 // sent to the private partner or the current channel.
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
