@@ -5,7 +5,7 @@
 set(YARNWICK_LAYERS base node platform session ui commands server startup app)
 set(YARNWICK_LAYER_base "")
 set(YARNWICK_LAYER_node base)
-set(YARNWICK_LAYER_platform node base)
+set(YARNWICK_LAYER_platform base)
 set(YARNWICK_LAYER_session platform base)
 set(YARNWICK_LAYER_ui session platform base)
 set(YARNWICK_LAYER_commands ui session platform base)

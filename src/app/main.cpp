@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/embedded_node_far_end.h"
 #include "app/main_loop.h"
 #include "app/program_end.h"
 #include "platform/curses_terminal.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
   terminal.attach(console);
-  SerialPort serial(relay, environmentValue);
+  SerialPort serial(relay, environmentValue, startEmbeddedNode);
   serial.setBeforeWait([&] {
     terminal.serviceSignals();
     terminal.flushIfDue();
