@@ -38,9 +38,8 @@ AfterEnteredLine sendTypedText(SessionState& s) {
 
 }  // namespace
 
-AfterEnteredLine actOnEnteredLine(SessionState& s) {
-  s.keyText = expandMacros(s, std::move(s.keyText));
-  s.enteredLine = s.keyText;
+AfterEnteredLine actOnEnteredLine(SessionState& s, std::string line) {
+  s.enteredLine = expandMacros(s, std::move(line));
   if (!isCommand(s.enteredLine)) {
     redrawStatusLine(s);
     return sendTypedText(s);

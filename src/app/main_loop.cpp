@@ -22,9 +22,9 @@ constexpr double kIdleSleep = 5.0;
 // From a waiting key to a finished line and what becomes of it.
 AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
   saveOutputPosition(s);
-  if (editLine(s, std::move(key), dispatchCommand) == EditOutcome::Abandoned)
-    return AfterEnteredLine::NextPass;
-  return actOnEnteredLine(s);
+  EditedLine edited = editLine(s, std::move(key), dispatchCommand);
+  if (edited.outcome == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
+  return actOnEnteredLine(s, std::move(edited.line));
 }
 
 void serveSerialLine(SessionState& s) {

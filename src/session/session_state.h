@@ -67,8 +67,7 @@ struct SessionState {
   int savedRow = 0;  // 0: nothing saved yet, read as 1
   int savedColumn = 0;
 
-  std::string keyText;
-  std::string enteredLine;
+  std::string enteredLine;  // the line being handled in this pass of the main loop
 
   // Error handling.
   ErrorTarget errorTarget = ErrorTarget::ProgramWide;

@@ -205,14 +205,13 @@ std::string awaitKey(LineEdit& e) {
   }
 }
 
-EditOutcome endWithLine(SessionState& s, std::string line) {
+EditedLine endWithLine(SessionState& s, std::string line) {
   s.platform.console.setWindow(1, 23);
   s.platform.console.setColors(7, 0);
-  s.keyText = std::move(line);
-  return EditOutcome::Line;
+  return {EditOutcome::Line, std::move(line)};
 }
 
-EditOutcome finishLine(LineEdit& e) {
+EditedLine finishLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   storeInHistory(e.s.history, e.view.buffer);
   std::string line = e.view.buffer;
@@ -220,14 +219,14 @@ EditOutcome finishLine(LineEdit& e) {
   return endWithLine(e.s, std::move(line));
 }
 
-EditOutcome discardLine(LineEdit& e) {
+EditedLine discardLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   return endWithLine(e.s, "");
 }
 
 }  // namespace
 
-EditOutcome editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
+EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
   s.platform.console.setWindow(25, 25);
   LineEdit e{s, runCommand, {}, {}};
   std::string key = restart(e, firstText);
@@ -252,8 +251,7 @@ EditOutcome editLine(SessionState& s, std::string firstText, CommandRunner runCo
       case Next::Discard:
         return discardLine(e);
       case Next::Abandon:
-        s.keyText.clear();
-        return EditOutcome::Abandoned;
+        return {EditOutcome::Abandoned, ""};
     }
   }
 }

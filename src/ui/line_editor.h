@@ -7,8 +7,13 @@
 namespace yarnwick {
 
 enum class EditOutcome {
-  Line,       // the finished line (possibly empty) is in s.keyText
+  Line,       // the finished line (possibly empty) is in EditedLine::line
   Abandoned,  // Alt-H: the help viewer ran and nothing is to be done with a line
+};
+
+struct EditedLine {
+  EditOutcome outcome = EditOutcome::Line;
+  std::string line;  // empty when abandoned
 };
 
 // Carries out a command line. The hot keys Alt-C, Alt-H and Alt-X stand for
@@ -17,6 +22,6 @@ enum class EditOutcome {
 using CommandRunner = bool (*)(SessionState& s, std::string_view commandLine);
 
 // Edits one line on row 25, starting with a key or a recalled text.
-EditOutcome editLine(SessionState& s, std::string firstText, CommandRunner runCommand);
+EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand);
 
 }  // namespace yarnwick

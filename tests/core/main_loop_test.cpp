@@ -49,9 +49,8 @@ TEST(EnteredLine, GoesToThePartnerTheChannelOrIsReported) {
     t.s.savedColumn = 1;
     t.s.privatePartner = c.partner;
     t.s.currentChannel = c.channel;
-    t.s.keyText = c.line;
     AfterEnteredLine after = NextPass;
-    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s); }), RunEnd::Returned);
+    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s, c.line); }), RunEnd::Returned);
     EXPECT_EQ(after, c.after);
     t.expectSent(c.sent);
     t.expectRow(5, c.shown);
@@ -69,8 +68,7 @@ TEST(EnteredLine, AnInvalidCommandLeavesTheSavedRowForTheNextOutput) {
   t.console.print("line two", true);
   t.s.savedRow = 2;
   t.s.savedColumn = 1;
-  t.s.keyText = "/xyz";
-  t.run([&] { actOnEnteredLine(t.s); });
+  t.run([&] { actOnEnteredLine(t.s, "/xyz"); });
   t.expectRow(1, "line one");
   t.expectRow(2, "*** Invalid Command: /xyz");
   EXPECT_EQ(t.s.enteredLine, "");

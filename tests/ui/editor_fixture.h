@@ -23,7 +23,9 @@ class EditorTest : public ::testing::Test {
     return t.run([this] {
       std::string first = t.console.readKey();
       ASSERT_FALSE(first.empty()) << "no first key scripted";
-      outcome = editLine(t.s, first, dispatchCommand);
+      EditedLine edited = editLine(t.s, first, dispatchCommand);
+      outcome = edited.outcome;
+      returned = std::move(edited.line);
     });
   }
 
@@ -77,6 +79,7 @@ class EditorTest : public ::testing::Test {
 
   Scenario t;
   EditOutcome outcome = EditOutcome::Abandoned;
+  std::string returned;  // the line the edit returned
 };
 
 // A line of n distinguishable characters: a to z, then A to Z, then 0 to 9,
