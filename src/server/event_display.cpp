@@ -140,7 +140,7 @@ LineFate showJoin(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     addChannel(s, channel);
-    s.namesEndSuppression = 1;
+    s.namesEndSuppression = true;
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has joined Channel " + channel;

@@ -52,8 +52,8 @@ LineFate showTime(SessionState& s, ServerLineValues& v) {
 }
 
 LineFate endOfNames(SessionState& s, ServerLineValues&) {
-  if (s.namesEndSuppression != 1) return LineFate::Show;
-  s.namesEndSuppression = 0;
+  if (!s.namesEndSuppression) return LineFate::Show;
+  s.namesEndSuppression = false;
   return LineFate::Hide;
 }
 
@@ -66,7 +66,7 @@ LineFate showInvited(SessionState& s, ServerLineValues& v) {
 }
 
 LineFate showTopic(SessionState& s, ServerLineValues& v) {
-  s.namesEndSuppression = 1;
+  s.namesEndSuppression = true;
   const std::string topic = lessLastCharacter(s, textAfter(s, v.line, " :"));
   v.displayText = "*** Channel " + s.currentChannel + " /TOPIC is " + topic;
   return LineFate::Show;
