@@ -4,8 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii_text.h"
+#include "node/client_line_translator.h"
 #include "node/irc_message.h"
-#include "node/lower_case.h"
 
 namespace yarnwick::node {
 namespace {
@@ -76,7 +77,7 @@ std::string renamed(std::string_view line, std::string_view from, std::string_vi
     const std::size_t status = nameList ? statusLength(text.substr(lead)) : 0;
     const std::string_view rest = text.substr(lead + status);
     const std::string_view name = sender ? rest.substr(0, rest.find_first_of("!@")) : rest;
-    if (command || !sameIrcName(name, from)) {
+    if (command || !isSameName(name, from)) {
       out += text;
       continue;
     }
@@ -116,7 +117,7 @@ std::optional<std::string> replacementNickname(std::string_view wanted, int atte
 }
 
 std::string NicknameAgreement::fromCaller(std::string_view line) {
-  if (lowerCase(line.substr(0, line.find(' '))) == "nick") {
+  if (clientCommandWord(line) == "nick") {
     const std::string wanted = firstWordAfterCommand(line);
     if (!registered_) {
       callerNick_ = tried_ = wanted;
@@ -159,7 +160,7 @@ std::vector<std::string> NicknameAgreement::duringRegistration(std::string_view 
   serverName_ = m->prefix;
   while (attempt_ < kAttempts) {
     const std::optional<std::string> next = replacementNickname(callerNick_, attempt_++);
-    if (!next || sameIrcName(*next, tried_)) continue;
+    if (!next || isSameName(*next, tried_)) continue;
     const std::string refused = std::exchange(tried_, *next);
     toServer.push_back("NICK " + tried_);
     return {notice("Nickname " + refused + " refused (" + lastParam(*m) + "), trying " + tried_)};
@@ -178,7 +179,7 @@ std::vector<std::string> NicknameAgreement::afterRegistration(std::string_view l
   }
   const std::string sender = nickOfPrefix(m->prefix);
   if (m->command == "NICK" && !m->params.empty() && isUserPrefix(m->prefix) &&
-      sameIrcName(sender, serverNick_)) {
+      isSameName(sender, serverNick_)) {
     serverNick_ = m->params[0];
     if (!asked_)
       return {notice("The server changed your nickname: others see you as " + serverNick_)};
@@ -205,8 +206,7 @@ void NicknameAgreement::learnLimit(const IrcMessage& m) {
   for (const std::string& token : m.params) {
     if (token.rfind("NICKLEN=", 0) != 0) continue;
     const std::string digits = token.substr(8);
-    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
-        digits.size() < 4) {
+    if (!digits.empty() && allDigits(digits) && digits.size() < 4) {
       nickLength_ = std::stoul(digits);
     }
   }
