@@ -10,7 +10,9 @@ void Gateway::serverOpened(Millis /*now*/, GatewayOutput& /*out*/) {}
 
 void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& out) {
   if (isCallersPong(line)) return;
-  out.toServer.push_back(nicknames_.fromCaller(translateClientLine(line)));
+  std::vector<std::string> answers;
+  out.toServer.push_back(nicknames_.fromCaller(translateClientLine(line), answers));
+  for (const std::string& answer : answers) toCaller(answer, out);
 }
 
 void Gateway::fromServer(std::string_view line, Millis /*now*/, GatewayOutput& out) {

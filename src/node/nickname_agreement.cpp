@@ -116,7 +116,8 @@ std::optional<std::string> replacementNickname(std::string_view wanted, int atte
   return base.substr(0, kSafeLength - 1) + static_cast<char>('0' + attempt);
 }
 
-std::string NicknameAgreement::fromCaller(std::string_view line) {
+std::string NicknameAgreement::fromCaller(std::string_view line,
+                                          std::vector<std::string>& toCaller) {
   if (clientCommandWord(line) == "nick") {
     const std::string wanted = firstWordAfterCommand(line);
     if (!registered_) {
@@ -124,7 +125,9 @@ std::string NicknameAgreement::fromCaller(std::string_view line) {
       attempt_ = 0;
     } else if (wanted == serverNick_ || (nickLength_ > 0 && wanted.size() > nickLength_ &&
                                          wanted.substr(0, nickLength_) == serverNick_)) {
-      // The server will not answer a change to the name it already has.
+      // The server will not answer a change to the name it already has;
+      // the caller hears the change as the server would have said it.
+      if (wanted != callerNick_) toCaller.push_back(":" + callerNick_ + " NICK " + wanted);
       callerNick_ = wanted;
     } else {
       asked_ = wanted;

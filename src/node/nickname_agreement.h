@@ -24,8 +24,9 @@ struct IrcMessage;
 
 class NicknameAgreement {
  public:
-  // A line from the caller in today's form; the line to send on.
-  std::string fromCaller(std::string_view line);
+  // A line from the caller in today's form; the line to send on. Lines
+  // the caller is to get in answer (today's form) are added to toCaller.
+  std::string fromCaller(std::string_view line, std::vector<std::string>& toCaller);
   // A line from the server; the lines the caller is to get in its place,
   // still in today's form. Lines the node owes the server are added to
   // toServer (a new try at registration).

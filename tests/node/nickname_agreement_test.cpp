@@ -198,7 +198,11 @@ TEST(NicknameAgreement, AChangeTheServerIgnoresAsItsOwnNameTakesEffectAtOnce) {
   relay.server(":irc.test 005 marmalade NICKLEN=9 CHANTYPES=# :are supported by this server");
   // Cut to nine this is the name the server has: it will not answer.
   relay.caller("nick marmaladey");
+  EXPECT_EQ(relay.toServer(), Lines{"nick marmaladey"});
+  EXPECT_EQ(relay.toCaller(), Lines{":marmaladex NICK marmaladey"});
   EXPECT_EQ(relay.server(":marmalade!joe@h JOIN #pc").toCaller(), Lines{":marmaladey JOIN #pc"});
+  EXPECT_EQ(relay.server(":bob!b@h KICK #pc marmalade :out").toCaller(),
+            (Lines{":bob KICK #pc marmaladey :out", ":marmaladey PART #pc"}));
 }
 
 TEST(NicknameReplacement, ValidCharactersCutToNineThenADigitInTheNinthPlace) {
