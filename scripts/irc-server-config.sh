@@ -11,13 +11,14 @@
 # token of a PING it sends before registration). Options:
 #   --ping SECONDS      idle time before the server pings a client (120)
 #   --pong SECONDS      how long ngircd waits for the answer (20)
+#   --oper NAME:PASSWORD an operator who may KILL
 #   --nick-length N     longest nickname (the server's own default if not given)
 #   --channel NAME      a channel that always exists, with a topic (ngircd only)
 #   --motd TEXT         the message of the day
 set -euo pipefail
 
 usage() {
-  sed -n '2,17p' "$0" >&2
+  sed -n '2,18p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -31,6 +32,7 @@ name="irc.yarnwick.local"
 description="Yarnwick local server"
 ping=120
 pong=20
+oper=""
 nick_length=""
 channel=""
 motd="Welcome to your local IRC server."
@@ -39,6 +41,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --ping) ping="$2" ;;
     --pong) pong="$2" ;;
+    --oper) oper="$2" ;;
     --nick-length) nick_length="$2" ;;
     --channel) channel="$2" ;;
     --motd) motd="$2" ;;
@@ -77,6 +80,7 @@ Ident = no
 DNS = no
 CONF
   [ -z "$channel" ] || printf '[Channel]\nName = %s\nTopic = Yarnwick chat\n' "$channel"
+  [ -z "$oper" ] || printf '[Operator]\nName = %s\nPassword = %s\n' "${oper%%:*}" "${oper#*:}"
 }
 
 inspircd_config() {
@@ -98,6 +102,9 @@ inspircd_config() {
 <performance nouserdns="yes">
 CONF
   [ -z "$nick_length" ] || echo "<limits maxnick=\"$nick_length\">"
+  [ -z "$oper" ] || printf '%s\n%s\n<oper name="%s" password="%s" host="*@*" type="Killer">\n' \
+    '<class name="Kill" commands="KILL">' '<type name="Killer" classes="Kill">' \
+    "${oper%%:*}" "${oper#*:}"
 }
 
 # ircd-hybrid finds its modules in "modules" of the directory it runs in.
@@ -139,6 +146,10 @@ general {
 	invisible_on_connect = no;
 };
 motd { mask = "*"; file = "$dir/motd.txt"; };
+CONF
+  [ -z "$oper" ] || printf 'operator { name = "%s"; user = "*@*"; password = "%s"; encrypted = no; class = "users"; flags = kill; };\n' \
+    "${oper%%:*}" "${oper#*:}"
+  cat <<CONF
 log {
 	use_logging = yes;
 	file { type = user; name = "$dir/users.log"; size = unlimited; };

@@ -52,7 +52,9 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     server_.reset();
   }
 
-  virtual yarnwick::testing::ServerSettings serverSettings() const { return {.nickLength = 30}; }
+  virtual yarnwick::testing::ServerSettings serverSettings() const {
+    return {.nickLength = 30, .oper = "boss:secret"};
+  }
 
   void say(const std::string& bytes) { writeAll(line_, bytes); }
   Receiver& heard() { return *heard_; }
@@ -383,6 +385,21 @@ TEST_P(ShortLimitsThroughTheNode, ATenCharacterNickChangeIsRefusedOrTakenUnderTh
   const std::string now = startsWith(answer, ":joe NICK") ? "abcdefghij" : "joe";
   say("JOIN #pc\r");
   heard().line(":" + now + " JOIN #pc");
+}
+
+TEST_P(IrcServersThroughTheNode, AKillOfTheCallerIsReadWithItsReasonBeforeTheCallClears) {
+  dialAndRegister();
+  bobConnects();
+  bobSays("OPER boss secret");
+  bobHeard().lineWhere(
+      [](const std::string& l) { return l.find(" 381 bob ") != std::string::npos; },
+      "making bob an operator");
+  bobSays("KILL joe :too much noise");
+  // As a KILL line of its own, or (ngircd) only in the ERROR that follows.
+  const std::string reason = lineMatching("*too much noise*");
+  EXPECT_TRUE(startsWith(reason, "*** Killed by bob: ") || startsWith(reason, "ERROR :")) << reason;
+  heard().lineWhere([](const std::string& l) { return startsWith(l, "%Call cleared"); },
+                    "clearing the call");
 }
 
 // The client's /quit right after lines typed ahead, through the node in the

@@ -43,6 +43,7 @@ struct ServerSettings {
   int pingSeconds = 120;  // idle time before the server pings a client
   int pongSeconds = 20;   // how long ngircd waits for the answer
   int nickLength = 0;     // the longest nickname; 0 leaves the server's default
+  std::string oper = "";  // "name:password" of an operator who may KILL; none when empty
 };
 
 // The server runs in a temporary directory of its own, with its
