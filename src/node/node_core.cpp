@@ -26,6 +26,8 @@ void NodeCore::deliver(TerminalOutput& terminal) {
   if (terminal.callCleared) {
     held_.clear();
     modem_.endCall(*this);
+    // Behind a caller's own modem, the call ends by dropping its line.
+    if (settings_.modem.answered) out_->hangUpLine = true;
   }
 }
 
@@ -55,6 +57,12 @@ void NodeCore::callResumed() {
 
 void NodeCore::dataFromCaller(std::string_view bytes) {
   relay([&](TerminalOutput& terminal) { terminal_.fromCaller(bytes, now_, terminal); });
+}
+
+void NodeCore::lineOpened(Millis now, NodeOutput& out) {
+  out_ = &out;
+  now_ = now;
+  if (settings_.modem.answered) modem_.answer(now, *this);
 }
 
 void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {

@@ -25,6 +25,7 @@ struct NodeOutput {
   std::string toServer;
   std::optional<HostAddress> openServer;
   bool closeServer = false;
+  bool hangUpLine = false;  // the node drops the caller's line
 };
 
 class NodeCore : private ModemSink {
@@ -34,6 +35,9 @@ class NodeCore : private ModemSink {
 
   NodeCore(const NodeSettings& settings, const TextCodec& codec, std::function<int()> lineSpeed);
 
+  // The caller's line is there: a caller whose own modem has connected
+  // goes straight to the terminal server.
+  void lineOpened(Millis now, NodeOutput& out);
   void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
   void serverOpened(NodeOutput& out);
   void serverFailed(std::string_view reason, NodeOutput& out);

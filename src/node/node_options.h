@@ -21,6 +21,8 @@ struct NodeOptions {
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
   int speed = 0;          // 0: the speed the caller set, or the default
+  int lines = 8;          // callers served at once on --listen
+  bool telnet = false;    // callers speak telnet (IAC sequences)
   bool sevenBit = false;  // 7E1 framing on a device
   bool help = false;
 };

@@ -27,7 +27,7 @@ TcpListener::TcpListener(const std::string& address, const std::string& port) {
   const int on = 1;
   setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const bool bound =
-      fd_ >= 0 && bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && listen(fd_, 1) == 0;
+      fd_ >= 0 && bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && listen(fd_, SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!bound) {
     const std::string reason = std::strerror(errno);

@@ -1,5 +1,5 @@
 #pragma once
-// The node's line as raw TCP, one caller at a time: for a client told to
+// The node's line as raw TCP, taking callers as they come: for a client told to
 // use tcp:HOST:PORT and for PC emulators' null-modem serial ports.
 #include <string>
 
