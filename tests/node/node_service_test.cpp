@@ -1,0 +1,166 @@
+// The node run as its own program, as a service is run: many callers at
+// once on TCP, a caller that stops reading under a flood, and a pty link
+// that outlives a killed node.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "irc_server_process.h"
+#include "line_io.h"
+#include "node_process.h"
+#include "pty_node.h"
+
+namespace yarnwick::node {
+namespace {
+
+using testing::NodeProcess;
+using testing::Receiver;
+using testing::writeAll;
+using yarnwick::testing::pollUntil;
+
+// A caller on a TCP line, dialled up to the terminal server's prompt.
+struct TcpCaller {
+  explicit TcpCaller(int port) : fd(testing::connectLoopback(port)), heard(fd) {}
+  ~TcpCaller() {
+    if (fd >= 0) close(fd);
+  }
+  void dialToHost(const std::string& host = "irc") {
+    writeAll(fd, "ATDT5551234\r");
+    heard.until("Which Host? ");
+    writeAll(fd, "telnet" + host + " 6667\r");
+  }
+  int fd;
+  Receiver heard;
+};
+
+TEST(ListeningNode, EightCallersAtOnceEachOnItsOwnNicknameAndANinthHearsBusy) {
+  if (!testing::serverInstalled(testing::ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
+  testing::IrcServerProcess server(testing::ServerKind::kNgircd);
+  ASSERT_TRUE(server.running()) << server.log();
+  NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--host",
+                    "irc=127.0.0.1:" + std::to_string(server.port())});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+
+  std::vector<std::unique_ptr<TcpCaller>> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.push_back(std::make_unique<TcpCaller>(port));
+    TcpCaller& caller = *callers.back();
+    ASSERT_GE(caller.fd, 0);
+    caller.dialToHost();
+    caller.heard.until("connect\r\n");
+    const std::string nick = "caller" + std::to_string(i);
+    writeAll(caller.fd, "user u" + std::to_string(i) + " 1 1 Caller\rnick " + nick + "\r");
+    caller.heard.lineWhere([&](const std::string& l) { return l.find(" 001 " + nick) != l.npos; },
+                           "welcoming " + nick);
+  }
+
+  TcpCaller ninth(port);
+  EXPECT_EQ(ninth.heard.until("BUSY\r\n"), "\r\nBUSY\r\n");
+  EXPECT_TRUE(ninth.heard.ends()) << "a busy caller is hung up";
+
+  // Each call is its own: the first caller talks to the last.
+  writeAll(callers[0]->fd, "privmsg caller7 hello from the first line\r");
+  EXPECT_EQ(callers[7]->heard.line(":caller0 PRIVMSG caller7 :hello from the first line"),
+            ":caller0 PRIVMSG caller7 :hello from the first line");
+
+  // A line that comes free takes the next caller; a busy node answers at
+  // once, a free line says nothing until the caller types.
+  callers[3].reset();
+  std::unique_ptr<TcpCaller> next;
+  const bool taken = pollUntil(10, [&] {
+    next = std::make_unique<TcpCaller>(port);
+    pollfd p{next->fd, POLLIN, 0};
+    return poll(&p, 1, 300) == 0;
+  });
+  ASSERT_TRUE(taken) << "the freed line never took a caller";
+  writeAll(next->fd, "AT\r");
+  EXPECT_EQ(next->heard.until("OK\r\n"), "AT\r\r\nOK\r\n");
+}
+
+// Writes the flood to the node as an IRC host would; false when the node
+// stops taking it for longer than the wait.
+bool floodLines(int host, int count) {
+  std::string chunk;
+  for (int i = 0; i < count; ++i) {
+    chunk += ":bob!b@h PRIVMSG #pc :flood line " + std::to_string(i) +
+             " that is long enough to fill a line quickly\r\n";
+    if (chunk.size() < 64 * 1024 && i + 1 < count) continue;
+    std::string_view rest = chunk;
+    while (!rest.empty()) {
+      pollfd p{host, POLLOUT, 0};
+      if (poll(&p, 1, testing::kWaitMillis) != 1) return false;
+      const ssize_t n = send(host, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    chunk.clear();
+  }
+  return true;
+}
+
+TEST(ListeningNode, ACallerThatStopsReadingUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLost) {
+  int hostPort = 0;
+  const int listener = testing::listenOnLoopback(hostPort);
+  NodeProcess node(
+      {"--listen", "127.0.0.1:0", "--host", "irc=127.0.0.1:" + std::to_string(hostPort)});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+  TcpCaller caller(port);
+  caller.dialToHost();
+  const int host = testing::acceptWithin(listener);
+  ASSERT_GE(host, 0);
+  caller.heard.until("connect\r\n");
+  const long before = node.residentKiB();
+
+  // The caller reads nothing from here on, as a stopped terminal program.
+  constexpr int kLines = 400000;  // some 40 MB
+  ASSERT_TRUE(floodLines(host, kLines)) << "the node stopped reading its host";
+  writeAll(host, ":bob!b@h PRIVMSG #pc :the end\r\n");
+  const long after = node.residentKiB();
+  EXPECT_LT(after - before, 16 * 1024) << "KiB before " << before << ", after " << after;
+
+  const std::string lost =
+      caller.heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
+                             "telling the loss", 30000);
+  EXPECT_EQ(lost.rfind("*** ", 0), 0u) << lost;
+  EXPECT_EQ(caller.heard.line(":bob PRIVMSG #pc :the end", 30000), ":bob PRIVMSG #pc :the end");
+  close(host);
+  close(listener);
+}
+
+TEST(PtyNodeProgram, AfterKillNineANewNodeTakesOverTheStaleLink) {
+  yarnwick::testing::TempDirectory dir("yarnwick-link");
+  const std::string link = (dir.path() / "com1").string();
+  auto first = std::make_unique<NodeProcess>(std::vector<std::string>{"--pty", link});
+  const std::string firstSlave = first->logAfter(link + " -> ");
+  ASSERT_FALSE(firstSlave.empty());
+  // Held open, so the system cannot hand the same pts to the next node.
+  const int oldCaller = testing::openLine(link);
+  first->killHard();
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), firstSlave) << "nothing ran to tidy up";
+
+  NodeProcess second({"--pty", link});
+  const std::string secondSlave = second.logAfter(link + " -> ");
+  ASSERT_FALSE(secondSlave.empty());
+  EXPECT_NE(secondSlave, firstSlave);
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), secondSlave);
+  const int line = testing::openLine(link);
+  Receiver heard(line);
+  writeAll(line, "AT\r");
+  EXPECT_EQ(heard.until("OK\r\n"), "AT\r\r\nOK\r\n");
+  close(line);
+  close(oldCaller);
+
+  second.stop();
+  EXPECT_FALSE(std::filesystem::is_symlink(link)) << "a stopped node takes its link away";
+}
+
+}  // namespace
+}  // namespace yarnwick::node
