@@ -13,6 +13,7 @@
 
 #include "node/outgoing_bytes.h"
 #include "node/tcp_dial.h"
+#include "node/telnet_filter.h"
 
 namespace yarnwick::node {
 namespace {
@@ -86,6 +87,7 @@ class CallRunner {
   Millis connectDeadline_ = 0;
   OutgoingBytes toLine_;
   OutgoingBytes toServer_;
+  TelnetFilter telnet_;
 };
 
 void CallRunner::closeServer() {
@@ -113,7 +115,7 @@ void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
   if (out.hangUpLine) lineDropped_ = true;
   if (out.openServer) openServer(*out.openServer, out);
-  toLine_.add(out.toCaller);
+  toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
   toLine_.capAt(OutgoingBytes::kCallerLimit);
   if (serverFd_ >= 0 && !connecting_) toServer_.add(out.toServer);
   out = NodeOutput();
@@ -150,6 +152,11 @@ bool CallRunner::serveLine(short events) {
     if (r == ReadResult::kClosed) return false;
     if (r == ReadResult::kData) {
       read = true;
+      if (watch_.telnet) {
+        std::string replies;
+        bytes = telnet_.fromCaller(bytes, replies);
+        toLine_.add(replies);
+      }
       NodeOutput out;
       core_.fromCaller(bytes, steadyMillis(), out);
       apply(out);
@@ -195,6 +202,7 @@ void CallRunner::serveServer(short events) {
 
 CallEnding CallRunner::run() {
   makeNonBlocking(lineFd_);
+  if (watch_.telnet) toLine_.add(telnet_.greeting());
   NodeOutput opened;
   core_.lineOpened(steadyMillis(), opened);
   apply(opened);

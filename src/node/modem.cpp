@@ -386,7 +386,8 @@ void Modem::endCall(ModemSink& sink) {
   if (state_ != State::kOnline && state_ != State::kEscaped) return;
   state_ = State::kCommand;
   escapeAt_.reset();
-  result(ModemResult::kNoCarrier, sink);
+  // Behind the caller's own modem, that modem reports the loss of carrier.
+  if (!settings_.answered) result(ModemResult::kNoCarrier, sink);
 }
 
 void Modem::lineDropped() {

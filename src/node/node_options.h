@@ -13,6 +13,7 @@ namespace yarnwick::node {
 struct ListenAddress {
   std::string address = "127.0.0.1";
   std::string port;
+  int inheritedFd = -1;  // a listening socket handed over by systemd
 };
 
 struct NodeOptions {

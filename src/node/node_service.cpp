@@ -48,7 +48,9 @@ void servePty(const NodeOptions& options, int stopFd,
 
 void serveTcp(const NodeOptions& options, int stopFd,
               const std::function<void(const std::string&)>& ready) {
-  TcpListener listener(options.listen->address, options.listen->port);
+  TcpListener listener = options.listen->inheritedFd >= 0
+                             ? TcpListener(options.listen->inheritedFd)
+                             : TcpListener(options.listen->address, options.listen->port);
   NodeSettings settings = options.settings;
   CallBoard calls;
   ready(std::to_string(listener.port()));
@@ -62,7 +64,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
     calls.start([&options, settings, caller, stopFd] {
       const TextCodec codec(LineCharset::kCodePage437);
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(caller, core, stopFd);
+      serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet});
       close(caller);
     });
     firstCallTaken(settings);

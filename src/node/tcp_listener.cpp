@@ -1,5 +1,6 @@
 #include "node/tcp_listener.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,6 +35,15 @@ TcpListener::TcpListener(const std::string& address, const std::string& port) {
     if (fd_ >= 0) close(fd_);
     throw std::runtime_error("listen: " + reason);
   }
+  learnPort();
+}
+
+TcpListener::TcpListener(int listeningFd) : fd_(listeningFd) {
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  learnPort();
+}
+
+void TcpListener::learnPort() {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);

@@ -1,6 +1,7 @@
 // The node run as its own program, as a service is run: many callers at
 // once on TCP, a caller that stops reading under a flood, and a pty link
 // that outlives a killed node.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -133,6 +134,63 @@ TEST(ListeningNode, ACallerThatStopsReadingUnderAFloodKeepsTheNodeSmallAndHearsW
   EXPECT_EQ(caller.heard.line(":bob PRIVMSG #pc :the end", 30000), ":bob PRIVMSG #pc :the end");
   close(host);
   close(listener);
+}
+
+TEST(ListeningNode, AnAnsweredTelnetCallStartsAtTheHostPromptAndEndsWithTheHost) {
+  int hostPort = 0;
+  const int listener = testing::listenOnLoopback(hostPort);
+  NodeProcess node({"--listen", "127.0.0.1:0", "--answered", "--telnet", "--host",
+                    "irc=127.0.0.1:" + std::to_string(hostPort)});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+  TcpCaller caller(port);
+  const std::string offer = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+  EXPECT_EQ(caller.heard.until("Which Host? "), offer + "\r\nTolva node\r\n\r\nWhich Host? ");
+  // A telnet program's Enter is CR NUL; its terminal type is declined.
+  writeAll(caller.fd, std::string("\xFF\xFD\x18irc\r\0", 8));
+  EXPECT_EQ(caller.heard.until("irc"), "\xFF\xFC\x18irc");
+  const int host = testing::acceptWithin(listener);
+  ASSERT_GE(host, 0);
+  EXPECT_EQ(caller.heard.until("connect\r\n"), "\r\nconnect\r\n");
+  writeAll(host, ":srv 001 joe :Hi\r\n");
+  EXPECT_EQ(caller.heard.line(":srv 001 joe :Hi"), ":srv 001 joe :Hi");
+  close(host);
+  EXPECT_EQ(caller.heard.line("%Call cleared - closed by remote host"),
+            "%Call cleared - closed by remote host");
+  EXPECT_TRUE(caller.heard.ends()) << "the node hangs up: " << caller.heard.pending();
+  close(listener);
+}
+
+// As systemd starts the node for its socket: the listening socket is
+// descriptor 3, named by LISTEN_PID and LISTEN_FDS.
+int startOnSocket(int listener) {
+  const std::string node = std::string(YARNWICK_BINARY_DIR) + "/yarnwick-node";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (listener == 3) {
+      fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    } else {
+      dup2(listener, 3);
+    }
+    setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+    setenv("LISTEN_FDS", "1", 1);
+    execl(node.c_str(), node.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(ListeningNode, TakesItsListeningSocketFromSystemd) {
+  int port = 0;
+  const int listener = testing::listenOnLoopback(port);
+  const int pid = startOnSocket(listener);
+  ASSERT_GT(pid, 0);
+  close(listener);
+  TcpCaller caller(port);
+  ASSERT_GE(caller.fd, 0);
+  writeAll(caller.fd, "AT\r");
+  EXPECT_EQ(caller.heard.until("OK\r\n"), "AT\r\r\nOK\r\n");
+  yarnwick::testing::stopProcess(pid);
 }
 
 TEST(PtyNodeProgram, AfterKillNineANewNodeTakesOverTheStaleLink) {
