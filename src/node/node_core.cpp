@@ -15,9 +15,9 @@ void NodeCore::deliver(TerminalOutput& terminal) {
   if (!terminal.toCaller.empty()) {
     if (modem_.state() == Modem::State::kOnline) {
       out_->toCaller += terminal.toCaller;
-    } else if (modem_.state() == Modem::State::kEscaped &&
-               held_.size() + terminal.toCaller.size() <= kHoldLimit) {
-      held_ += terminal.toCaller;
+    } else if (modem_.state() == Modem::State::kEscaped) {
+      held_.add(terminal.toCaller);
+      held_.capAt(OutgoingBytes::kCallerLimit);
     }
   }
   out_->toServer += terminal.toServer;
@@ -52,7 +52,11 @@ void NodeCore::callHungUp() {
 }
 
 void NodeCore::callResumed() {
-  out_->toCaller += std::exchange(held_, std::string());
+  while (!held_.empty()) {
+    const std::string_view bytes = held_.next();
+    out_->toCaller += bytes;
+    held_.written(bytes.size());
+  }
 }
 
 void NodeCore::dataFromCaller(std::string_view bytes) {

@@ -10,6 +10,7 @@
 
 #include "node/modem.h"
 #include "node/node_clock.h"
+#include "node/outgoing_bytes.h"
 #include "node/terminal_server.h"
 #include "node/text_codec.h"
 
@@ -30,9 +31,6 @@ struct NodeOutput {
 
 class NodeCore : private ModemSink {
  public:
-  // Server bytes held while the caller is in command mode after "+++".
-  static constexpr std::size_t kHoldLimit = 1 << 20;
-
   NodeCore(const NodeSettings& settings, const TextCodec& codec, std::function<int()> lineSpeed);
 
   // The caller's line is there: a caller whose own modem has connected
@@ -68,7 +66,9 @@ class NodeCore : private ModemSink {
   Modem modem_;
   TerminalServer terminal_;
   std::function<int()> lineSpeed_;
-  std::string held_;
+  // Server bytes held while the caller is in command mode after "+++",
+  // capped as the line toward the caller is.
+  OutgoingBytes held_;
   NodeOutput* out_ = nullptr;  // the output of the call being handled
   Millis now_ = 0;             // the time last handed in
 };

@@ -188,6 +188,23 @@ TEST(ModemDialogue, EscapeNeedsItsGuardTimeOnBothSides) {
   EXPECT_EQ(call.hostGot(), "PRIVMSG #pc :back\r\n") << "the escape is not part of the line";
 }
 
+TEST(ModemDialogue, TrafficHeldInCommandModeIsCappedAndTheLossTold) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("+++");
+  call.wait(1100);
+  call.heard();
+  for (int i = 0; i < 5000; ++i) {
+    call.hostSends(":bob!b@h PRIVMSG #pc :held line " + std::to_string(i) + "\r\n");
+  }
+  call.type("ATO\r");
+  const std::string heard = call.heard();
+  EXPECT_LE(heard.size(), OutgoingBytes::kCallerLimit);
+  EXPECT_NE(heard.find(" lines lost: "), std::string::npos);
+  EXPECT_TRUE(heard.ends_with(":bob PRIVMSG #pc :held line 4999\r\n"));
+}
+
 TEST(ModemDialogue, PlusSignsThatFallShortOfAnEscapeAreText) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();

@@ -85,6 +85,30 @@ TEST(ListeningNode, EightCallersAtOnceEachOnItsOwnNicknameAndANinthHearsBusy) {
   EXPECT_EQ(next->heard.until("OK\r\n"), "AT\r\r\nOK\r\n");
 }
 
+TEST(ListeningNode, AHostOutsideItsTableIsRefusedWithoutAConnection) {
+  int servedPort = 0, otherPort = 0;
+  const int served = testing::listenOnLoopback(servedPort);
+  const int other = testing::listenOnLoopback(otherPort);
+  NodeProcess node(
+      {"--listen", "127.0.0.1:0", "--host", "irc=127.0.0.1:" + std::to_string(servedPort)});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+  TcpCaller caller(port);
+  caller.dialToHost(" 127.0.0.1 " + std::to_string(otherPort) + "\rtelnet 6667\rtelnet");
+  EXPECT_EQ(caller.heard.until("Which Host? "),
+            "telnet 127.0.0.1 " + std::to_string(otherPort) +
+                "\r\n%Host not served by this node: 127.0.0.1 " + std::to_string(otherPort) +
+                "\r\nWhich Host? ");
+  EXPECT_EQ(caller.heard.until("Which Host? "),
+            "telnet 6667\r\n%Host name missing\r\nWhich Host? ");
+  EXPECT_EQ(caller.heard.until("Which Host? "),
+            "telnet 6667\r\n%Host name missing\r\nWhich Host? ");
+  EXPECT_LT(testing::acceptWithin(other, 500), 0) << "no connection to a host outside the table";
+  EXPECT_LT(testing::acceptWithin(served, 100), 0);
+  close(served);
+  close(other);
+}
+
 // Writes the flood to the node as an IRC host would; false when the node
 // stops taking it for longer than the wait.
 bool floodLines(int host, int count) {
