@@ -1,7 +1,8 @@
 #include "node/modem.h"
 
-#include <cctype>
 #include <utility>
+
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -61,15 +62,8 @@ constexpr std::array<std::string_view, 8> kInformation{
     "Tolva node, one line per caller",
 };
 
-char upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-bool isDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 bool startsWithAt(std::string_view line) {
-  return line.size() >= 2 && upper(line[0]) == 'A' && upper(line[1]) == 'T';
+  return line.size() >= 2 && upperLetter(line[0]) == 'A' && upperLetter(line[1]) == 'T';
 }
 
 // A command's number: missing digits count as 0; -1 for more than three.
@@ -194,7 +188,7 @@ void Modem::receiveCommandByte(char c, ModemSink& sink) {
     return;
   }
   if (command_.size() < kCommandLimit) command_ += c;
-  if (command_.size() == 2 && upper(command_[0]) == 'A' && command_[1] == '/') {
+  if (command_.size() == 2 && upperLetter(command_[0]) == 'A' && command_[1] == '/') {
     command_.clear();
     execute(lastCommand_, sink);
   }
@@ -205,7 +199,7 @@ void Modem::execute(const std::string& line, ModemSink& sink) {
   lastCommand_ = line;
   Cursor rest{std::string_view(line).substr(2)};
   while (rest.at < rest.text.size()) {
-    const char c = upper(rest.text[rest.at++]);
+    const char c = upperLetter(rest.text[rest.at++]);
     if (c == ' ') continue;
     const Outcome outcome = runCommand(c, rest, sink);
     if (outcome == Outcome::kAnswered) return;
@@ -282,7 +276,7 @@ Modem::Outcome Modem::runCommand(char command, Cursor& rest, ModemSink& sink) {
 
 Modem::Outcome Modem::runAmpersand(Cursor& rest, ModemSink& sink) {
   if (rest.at >= rest.text.size()) return Outcome::kError;
-  const char command = upper(rest.text[rest.at++]);
+  const char command = upperLetter(rest.text[rest.at++]);
   const int value = takeNumber(rest.text, rest.at);
   if (value < 0) return Outcome::kError;
   if (command == 'F' && value == 0) {
@@ -300,7 +294,7 @@ Modem::Outcome Modem::runAmpersand(Cursor& rest, ModemSink& sink) {
 // Sn selects a register; "?" reads it and "=v" sets it: S7=45, S2?, S0=1?.
 Modem::Outcome Modem::runRegister(Cursor& rest, ModemSink& sink) {
   const char command = rest.text[rest.at++];
-  if (upper(command) == 'S') {
+  if (upperLetter(command) == 'S') {
     const int number = takeNumber(rest.text, rest.at);
     if (number < 0 || static_cast<std::size_t>(number) >= kRegisters) return Outcome::kError;
     selected_ = static_cast<std::size_t>(number);

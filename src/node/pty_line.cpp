@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 #include "node/node_options.h"
 
 namespace yarnwick::node {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/ascii_text.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -29,12 +31,6 @@ std::string_view hostStageSafe(std::string_view reason) {
     return "no answer";
   }
   return reason;
-}
-
-std::string_view trimmedWord(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -92,7 +88,7 @@ void TerminalServer::refuse(std::string_view why, TerminalOutput& out) const {
 }
 
 void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
-  const std::string_view word = trimmedWord(line);
+  const std::string_view word = trimmed(line);
   if (word == "help" || word == "?") {
     out.toCaller += kLineEnd;
     out.toCaller += listHosts(settings_.hosts);

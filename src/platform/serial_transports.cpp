@@ -12,7 +12,7 @@
 #include <array>
 #include <cerrno>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 
 namespace yarnwick {
 namespace {
@@ -30,8 +30,8 @@ bool setLineDiscipline(int fd, int speed) {
   settings.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  ::cfsetispeed(&settings, node::speedCode(speed));
-  ::cfsetospeed(&settings, node::speedCode(speed));
+  ::cfsetispeed(&settings, speedCode(speed));
+  ::cfsetospeed(&settings, speedCode(speed));
   if (::tcsetattr(fd, TCSANOW, &settings) == 0) return true;
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   settings.c_cflag |= CS8;
