@@ -142,14 +142,16 @@ TEST(ListeningNode, ACallerThatStopsReadingUnderAFloodKeepsTheNodeSmallAndHearsW
   const int host = testing::acceptWithin(listener);
   ASSERT_GE(host, 0);
   caller.heard.until("connect\r\n");
-  const long before = node.residentKiB();
+  [[maybe_unused]] const long before = node.residentKiB();
 
   // The caller reads nothing from here on, as a stopped terminal program.
   constexpr int kLines = 400000;  // some 40 MB
   ASSERT_TRUE(floodLines(host, kLines)) << "the node stopped reading its host";
   writeAll(host, ":bob!b@h PRIVMSG #pc :the end\r\n");
-  const long after = node.residentKiB();
+  [[maybe_unused]] const long after = node.residentKiB();
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory back for a while
   EXPECT_LT(after - before, 16 * 1024) << "KiB before " << before << ", after " << after;
+#endif
 
   const std::string lost =
       caller.heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
