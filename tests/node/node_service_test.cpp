@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,21 +131,51 @@ bool floodLines(int host, int count) {
   return true;
 }
 
-TEST(ListeningNode, ACallerThatStopsReadingUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLost) {
+// socat carrying a pty to the node's TCP port, as an emulator's serial
+// port is carried; the test is the terminal program on the pty.
+class SocatCaller {
+ public:
+  explicit SocatCaller(int nodePort) {
+    link_ = (dir_.path() / "serial").string();
+    pid_ = yarnwick::testing::spawnLogged({"/usr/bin/socat", "PTY,raw,echo=0,link=" + link_,
+                                           "TCP:127.0.0.1:" + std::to_string(nodePort)},
+                                          (dir_.path() / "socat.log").string());
+    pollUntil(10, [&] { return std::filesystem::is_symlink(link_); });
+  }
+  ~SocatCaller() {
+    ::kill(pid_, SIGCONT);
+    yarnwick::testing::stopProcess(pid_);
+  }
+  const std::string& link() const { return link_; }
+  void stop() const { ::kill(pid_, SIGSTOP); }
+  void resume() const { ::kill(pid_, SIGCONT); }
+
+ private:
+  yarnwick::testing::TempDirectory dir_{"yarnwick-socat"};
+  std::string link_;
+  int pid_ = -1;
+};
+
+TEST(ListeningNode, AStoppedCallerUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLost) {
+  if (::access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "no socat";
   int hostPort = 0;
   const int listener = testing::listenOnLoopback(hostPort);
   NodeProcess node(
       {"--listen", "127.0.0.1:0", "--host", "irc=127.0.0.1:" + std::to_string(hostPort)});
   const int port = node.listeningPort();
   ASSERT_GT(port, 0);
-  TcpCaller caller(port);
-  caller.dialToHost();
+  SocatCaller socat(port);
+  const int line = testing::openLine(socat.link());
+  Receiver heard(line);
+  writeAll(line, "ATDT5551234\r");
+  heard.until("Which Host? ");
+  writeAll(line, "telnetirc 6667\r");
   const int host = testing::acceptWithin(listener);
   ASSERT_GE(host, 0);
-  caller.heard.until("connect\r\n");
+  heard.until("connect\r\n");
   [[maybe_unused]] const long before = node.residentKiB();
 
-  // The caller reads nothing from here on, as a stopped terminal program.
+  socat.stop();
   constexpr int kLines = 400000;  // some 40 MB
   ASSERT_TRUE(floodLines(host, kLines)) << "the node stopped reading its host";
   writeAll(host, ":bob!b@h PRIVMSG #pc :the end\r\n");
@@ -153,11 +184,13 @@ TEST(ListeningNode, ACallerThatStopsReadingUnderAFloodKeepsTheNodeSmallAndHearsW
   EXPECT_LT(after - before, 16 * 1024) << "KiB before " << before << ", after " << after;
 #endif
 
+  socat.resume();
   const std::string lost =
-      caller.heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
-                             "telling the loss", 30000);
+      heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
+                      "telling the loss", 30000);
   EXPECT_EQ(lost.rfind("*** ", 0), 0u) << lost;
-  EXPECT_EQ(caller.heard.line(":bob PRIVMSG #pc :the end", 30000), ":bob PRIVMSG #pc :the end");
+  EXPECT_EQ(heard.line(":bob PRIVMSG #pc :the end", 30000), ":bob PRIVMSG #pc :the end");
+  close(line);
   close(host);
   close(listener);
 }
