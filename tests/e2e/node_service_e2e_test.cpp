@@ -56,7 +56,7 @@ class PtyNodeProgram {
 
 TEST(NodeProgram, FiveClientsInTurnOnOnePtyNodeWhichSleepsBetweenCalls) {
   if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  auto server = startSessionServer(ServerKind::kNgircd, 120);
+  auto server = startSessionServer(ServerKind::kNgircd, {});
   PtyNodeProgram node(server->port());
   ASSERT_TRUE(std::filesystem::is_symlink(node.link()));
   const long ticksPerSecond = sysconf(_SC_CLK_TCK);
@@ -85,7 +85,7 @@ TEST(NodeProgram, FiveClientsInTurnOnOnePtyNodeWhichSleepsBetweenCalls) {
 
 TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
   if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  auto server = startSessionServer(ServerKind::kNgircd, 120);
+  auto server = startSessionServer(ServerKind::kNgircd, {});
   PtyNodeProgram node(server->port());
   const std::string directory = makeTemporaryDirectory();
   {
