@@ -8,51 +8,20 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "node/tcp_dial.h"
+#include "node/descriptor_io.h"
+#include "node/server_connection.h"
 
 namespace yarnwick::node {
 namespace {
 
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
-constexpr std::size_t kReadSize = 4096;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Writes what the descriptor takes now; false when the other end is gone.
-bool writeSome(int fd, std::string& pending) {
-  while (!pending.empty()) {
-    ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, pending.data(), pending.size());
-    if (n > 0) {
-      pending.erase(0, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-  return true;
-}
-
-enum class ReadResult { kData, kNothing, kClosed };
-
-ReadResult readSome(int fd, std::string& into, std::string& error) {
-  std::array<char, kReadSize> buffer{};
-  const ssize_t n = read(fd, buffer.data(), buffer.size());
-  if (n > 0) {
-    into.assign(buffer.data(), static_cast<std::size_t>(n));
-    return ReadResult::kData;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-    return ReadResult::kNothing;
-  }
-  error = n == 0 ? "closed by remote host" : std::strerror(errno);
-  return ReadResult::kClosed;
 }
 
 class CallRunner {
@@ -67,6 +36,7 @@ class CallRunner {
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
+  bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
   bool serveLine(short events);
   void serveServer(short events);
@@ -76,31 +46,31 @@ class CallRunner {
   NodeCore& core_;
   int stopFd_;
   const LineWatch& watch_;
-  int serverFd_ = -1;
-  bool connecting_ = false;
+  std::unique_ptr<ServerConnection> server_;
   Millis connectDeadline_ = 0;
   std::string toLine_;
   std::string toServer_;
 };
 
 void CallRunner::closeServer() {
-  if (serverFd_ >= 0) close(serverFd_);
-  serverFd_ = -1;
-  connecting_ = false;
+  server_.reset();
   toServer_.clear();
+}
+
+bool CallRunner::serverOpen() const {
+  return server_ && !server_->opening();
 }
 
 void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
   closeServer();
-  PendingConnection pending = startTcpConnection(address);
-  if (pending.fd < 0) {
+  std::string error;
+  server_ = openServerConnection(address, error);
+  if (!server_) {
     NodeOutput failed;
-    core_.serverFailed(pending.error, failed);
+    core_.serverFailed(error, failed);
     out.toCaller += failed.toCaller;
     return;
   }
-  serverFd_ = pending.fd;
-  connecting_ = true;
   connectDeadline_ = steadyMillis() + kConnectLimit;
 }
 
@@ -108,7 +78,7 @@ void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
   if (out.openServer) openServer(*out.openServer, out);
   toLine_ += out.toCaller;
-  if (serverFd_ >= 0 && !connecting_) toServer_ += out.toServer;
+  if (serverOpen()) toServer_ += out.toServer;
   out = NodeOutput();
 }
 
@@ -119,14 +89,14 @@ int CallRunner::pollTimeout(Millis now) const {
     if (wait < 0 || left < wait) wait = left;
   };
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
-  if (connecting_) consider(connectDeadline_);
+  if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
   return static_cast<int>(wait);
 }
 
 void CallRunner::hangUp() {
   // The caller's last lines ("quit") still go out before the connection closes.
-  if (serverFd_ >= 0 && !connecting_) writeSome(serverFd_, toServer_);
+  if (serverOpen()) server_->write(toServer_);
   NodeOutput out;
   core_.callerHungUp(out);
   apply(out);
@@ -155,22 +125,22 @@ bool CallRunner::serveLine(short events) {
 
 void CallRunner::serveServer(short events) {
   NodeOutput out;
-  if (connecting_) {
-    if (!(events & (POLLOUT | POLLERR | POLLHUP))) return;
-    const std::string error = finishTcpConnection(serverFd_);
-    if (error.empty()) {
-      connecting_ = false;
+  if (server_->opening()) {
+    OpenStep step = server_->finish(events);
+    if (step.kind == OpenStep::Kind::kPending) return;
+    if (step.kind == OpenStep::Kind::kOpen) {
       core_.serverOpened(out);
     } else {
       closeServer();
-      core_.serverFailed(error, out);
+      if (step.kind == OpenStep::Kind::kRefused) core_.tlsFailed(step.reason, out);
+      if (step.kind == OpenStep::Kind::kFailed) core_.serverFailed(step.reason, out);
     }
     apply(out);
     return;
   }
   if (events & (POLLIN | POLLHUP | POLLERR)) {
     std::string bytes, error;
-    const ReadResult r = readSome(serverFd_, bytes, error);
+    const ReadResult r = server_->read(bytes, error);
     if (r == ReadResult::kData) core_.fromServer(bytes, steadyMillis(), out);
     if (r == ReadResult::kClosed) {
       closeServer();
@@ -179,7 +149,7 @@ void CallRunner::serveServer(short events) {
     apply(out);
     return;
   }
-  if ((events & POLLOUT) && !writeSome(serverFd_, toServer_)) {
+  if ((events & POLLOUT) && !server_->write(toServer_)) {
     closeServer();
     core_.serverClosed("the host stopped taking data", out);
     apply(out);
@@ -193,7 +163,7 @@ CallEnding CallRunner::run() {
     NodeOutput due;
     core_.tick(now, due);
     apply(due);
-    if (connecting_ && now >= connectDeadline_) {
+    if (server_ && server_->opening() && now >= connectDeadline_) {
       closeServer();
       core_.serverFailed("no answer", due);
       apply(due);
@@ -206,9 +176,8 @@ CallEnding CallRunner::run() {
     std::array<pollfd, 3> fds{};
     fds[0] = {lineFd_, static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
-    short serverEvents = connecting_ ? POLLOUT : POLLIN;
-    if (!connecting_ && !toServer_.empty()) serverEvents |= POLLOUT;
-    fds[2] = {serverFd_, serverEvents, 0};
+    fds[2] = {server_ ? server_->fd() : -1,
+              server_ ? server_->events(!toServer_.empty()) : short(0), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::kCallerGone;
@@ -221,7 +190,7 @@ CallEnding CallRunner::run() {
       hangUp();
       return CallEnding::kCallerGone;
     }
-    if (serverFd_ >= 0 && fds[2].revents != 0) serveServer(fds[2].revents);
+    if (server_ && fds[2].revents != 0) serveServer(fds[2].revents);
   }
 }
 

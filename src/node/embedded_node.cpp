@@ -44,6 +44,8 @@ struct EmbeddedNode::Impl {
 EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
     : impl_(std::make_unique<Impl>(lineFd)) {
   impl_->options = embeddedOptions(options);
+  // A host whose secret is missing tells the caller why when it is asked for.
+  settleSecrets(impl_->options);
   impl_->speed = configuredSpeed(impl_->options);
   if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
   impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });

@@ -13,6 +13,8 @@ constexpr std::string_view kOpened = "\r\nconnect\r\n";
 constexpr std::string_view kBadHost = "\r\n%Bad host name";
 constexpr std::string_view kBadPort = "\r\n%Bad port number";
 constexpr std::string_view kUnreachable = "\r\n%Host unreachable: ";
+constexpr std::string_view kTlsRefused = "\r\n%TLS: ";
+constexpr std::string_view kNoLogin = "\r\n%Login: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -75,7 +77,12 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
       out.toCaller += kPrompt;
       return;
     case TelnetRequest::Kind::kHost:
+      if (!request.address.login.unavailable.empty()) {
+        refuse(kNoLogin, request.address.login.unavailable, out);
+        return;
+      }
       stage_ = Stage::kOpening;
+      gateway_ = Gateway(request.address.login);
       out.openServer = request.address;
       return;
   }
@@ -94,8 +101,17 @@ void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
 
 void TerminalServer::serverFailed(std::string_view reason, TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
+  refuse(kUnreachable, reason, out);
+}
+
+void TerminalServer::tlsFailed(std::string_view reason, TerminalOutput& out) {
+  if (stage_ != Stage::kOpening) return;
+  refuse(kTlsRefused, reason, out);
+}
+
+void TerminalServer::refuse(std::string_view lead, std::string_view reason, TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
-  out.toCaller += kUnreachable;
+  out.toCaller += lead;
   out.toCaller += hostStageSafe(reason);
   out.toCaller += kPrompt;
 }
