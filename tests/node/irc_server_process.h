@@ -11,6 +11,12 @@ namespace yarnwick::node::testing {
 using yarnwick::testing::serverInstalled;
 using yarnwick::testing::ServerKind;
 
+// The certificate and key of a server that takes only TLS.
+struct ServerTls {
+  std::string certFile;
+  std::string keyFile;
+};
+
 class IrcServerProcess : public yarnwick::testing::IrcServer {
  public:
   static constexpr const char* kName = "irc.yarnwick.test";
@@ -23,6 +29,13 @@ class IrcServerProcess : public yarnwick::testing::IrcServer {
                                              : inspircdConfig(port, directory);
         }) {}
 
+  // InspIRCd with its TLS module, taking only TLS on its port.
+  explicit IrcServerProcess(const ServerTls& tls)
+      : IrcServer(ServerKind::kInspircd, [tls](int port, const std::string& directory) {
+          std::ofstream(directory + "/motd.txt") << "Welcome to the test server\n";
+          return inspircdTlsLines(tls) + inspircdConfig(port, directory, " sslprofile=\"tls\"");
+        }) {}
+
  private:
   static std::string ngircdConfig(int port, const std::string& dir) {
     return "[Global]\nName = " + std::string(kName) + "\nInfo = " + kDescription +
@@ -33,13 +46,21 @@ class IrcServerProcess : public yarnwick::testing::IrcServer {
            "[Options]\nDNS = no\nIdent = no\nPAM = no\n";
   }
 
-  static std::string inspircdConfig(int port, const std::string& dir) {
+  static std::string inspircdTlsLines(const ServerTls& tls) {
+    return "<module name=\"ssl_gnutls\">\n"
+           "<sslprofile name=\"tls\" provider=\"gnutls\" certfile=\"" +
+           tls.certFile + "\" keyfile=\"" + tls.keyFile +
+           "\" hash=\"sha256\" requestclientcert=\"no\">\n";
+  }
+
+  static std::string inspircdConfig(int port, const std::string& dir,
+                                    const std::string& bindExtra = "") {
     return "<server name=\"" + std::string(kName) + "\" description=\"" + kDescription +
            "\" network=\"Testnet\">\n"
            "<admin name=\"Test\" nick=\"Test\" email=\"test@localhost\">\n"
            "<bind address=\"127.0.0.1\" port=\"" +
-           std::to_string(port) +
-           "\" type=\"clients\">\n"
+           std::to_string(port) + "\" type=\"clients\"" + bindExtra +
+           ">\n"
            "<connect allow=\"*\" timeout=\"60\" threshold=\"1000\" commandrate=\"100000\" "
            "fakelag=\"off\" pingfreq=\"120\" hardsendq=\"1048576\" softsendq=\"65536\" "
            "recvq=\"65536\" localmax=\"100\" globalmax=\"100\" useident=\"no\">\n"
