@@ -36,6 +36,8 @@ class CallRunner {
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
+  // The opening failed: the server goes and the caller is told why.
+  void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
   bool serveLine(short events);
@@ -72,6 +74,12 @@ void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
     return;
   }
   connectDeadline_ = steadyMillis() + kConnectLimit;
+}
+
+void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
+  closeServer();
+  if (step.kind == OpenStep::Kind::kRefused) core_.tlsFailed(step.reason, out);
+  if (step.kind == OpenStep::Kind::kFailed) core_.serverFailed(step.reason, out);
 }
 
 void CallRunner::apply(NodeOutput& out) {
@@ -131,9 +139,7 @@ void CallRunner::serveServer(short events) {
     if (step.kind == OpenStep::Kind::kOpen) {
       core_.serverOpened(out);
     } else {
-      closeServer();
-      if (step.kind == OpenStep::Kind::kRefused) core_.tlsFailed(step.reason, out);
-      if (step.kind == OpenStep::Kind::kFailed) core_.serverFailed(step.reason, out);
+      refused(step, out);
     }
     apply(out);
     return;
@@ -164,8 +170,7 @@ CallEnding CallRunner::run() {
     core_.tick(now, due);
     apply(due);
     if (server_ && server_->opening() && now >= connectDeadline_) {
-      closeServer();
-      core_.serverFailed("no answer", due);
+      refused(server_->timedOut(), due);
       apply(due);
     }
     if (watch_.carrierLost && watch_.carrierLost()) {

@@ -26,6 +26,7 @@ class PlainConnection : public ServerConnection {
     opening_ = false;
     return {OpenStep::Kind::kOpen, {}};
   }
+  OpenStep timedOut() const override { return {OpenStep::Kind::kFailed, "no answer"}; }
   ReadResult read(std::string& into, std::string& error) override {
     return readSome(fd_, into, error);
   }

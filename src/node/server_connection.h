@@ -30,6 +30,8 @@ class ServerConnection {
   virtual short events(bool output) const = 0;
   // While opening: goes on with the events that came.
   virtual OpenStep finish(short revents) = 0;
+  // What is told when the opening takes too long.
+  virtual OpenStep timedOut() const = 0;
   // Once open: replaces `into` with what arrived; the reason on kClosed.
   virtual ReadResult read(std::string& into, std::string& error) = 0;
   // Once open: writes what the server takes now; false when it is gone.

@@ -59,6 +59,10 @@ class TlsConnection : public ServerConnection {
   bool opening() const override { return stage_ != Stage::kOpen; }
   short events(bool output) const override;
   OpenStep finish(short revents) override;
+  OpenStep timedOut() const override {
+    if (stage_ == Stage::kTcp) return {OpenStep::Kind::kFailed, "no answer"};
+    return {OpenStep::Kind::kRefused, "no handshake with " + address_.host};
+  }
   ReadResult read(std::string& into, std::string& error) override;
   bool write(std::string& pending) override;
 

@@ -1,4 +1,4 @@
-// The node reaching InspIRCd on 127.0.0.1 through TLS only, with
+// The node reaching ngircd and InspIRCd on 127.0.0.1 through TLS only, with
 // certificates the test makes: the certificate checks that let a caller
 // through, and the refusals told to the caller at the host prompt.
 #include <gtest/gtest.h>
@@ -21,8 +21,9 @@ using testing::IrcServerProcess;
 using testing::ServerCertificate;
 using testing::ServerKind;
 using testing::TestCertificates;
+using yarnwick::testing::serverKindName;
 
-class TlsThroughTheNode : public ::testing::Test {
+class TlsThroughTheNode : public ::testing::TestWithParam<ServerKind> {
  protected:
   static void SetUpTestSuite() {
     directory_ = new yarnwick::testing::TempDirectory("yarnwick-certs");
@@ -33,7 +34,7 @@ class TlsThroughTheNode : public ::testing::Test {
     delete directory_;
   }
   void SetUp() override {
-    if (!testing::serverInstalled(ServerKind::kInspircd)) GTEST_SKIP() << "InspIRCd not installed";
+    if (!testing::serverInstalled(GetParam())) GTEST_SKIP() << "server not installed";
     ASSERT_EQ(certificates_->problem, "");
   }
   void TearDown() override {
@@ -44,10 +45,12 @@ class TlsThroughTheNode : public ::testing::Test {
 
   static const TestCertificates& certificates() { return *certificates_; }
 
-  // The server shows `certificate`; the node's entry for it has `flags`.
-  void start(const ServerCertificate& certificate, const std::string& flags) {
-    server_ = std::make_unique<IrcServerProcess>(
-        testing::ServerTls{certificate.certFile, certificate.keyFile});
+  // The server shows `certificate` (takes plain text without one); the
+  // node's entry for it has `flags`.
+  void start(const ServerCertificate* certificate, const std::string& flags) {
+    server_ = certificate == nullptr ? std::make_unique<IrcServerProcess>(GetParam())
+                                     : std::make_unique<IrcServerProcess>(
+                                           GetParam(), certificate->certFile, certificate->keyFile);
     ASSERT_TRUE(server_->running()) << server_->log();
     const std::string entry = "irc=127.0.0.1:" + std::to_string(server_->port()) + "," + flags;
     node_ = std::make_unique<testing::PtyNode>(server_->port(),
@@ -72,17 +75,17 @@ class TlsThroughTheNode : public ::testing::Test {
 yarnwick::testing::TempDirectory* TlsThroughTheNode::directory_ = nullptr;
 TestCertificates* TlsThroughTheNode::certificates_ = nullptr;
 
-TEST_F(TlsThroughTheNode, TheCallerRegistersWhenTheCertificateIsAccepted) {
+TEST_P(TlsThroughTheNode, TheCallerRegistersWhenTheCertificateIsAccepted) {
   struct Accepted {
     std::string what;
-    const ServerCertificate& shown;
+    const ServerCertificate* shown;
     std::string flags;
   };
   const std::vector<Accepted> cases{
-      {"signed by the CA trusted", certificates().loopback, "cafile=" + certificates().caFile},
-      {"pinned, for another name", certificates().elsewhere,
+      {"signed by the CA trusted", &certificates().loopback, "cafile=" + certificates().caFile},
+      {"pinned, for another name", &certificates().elsewhere,
        "fingerprint=" + certificates().elsewhere.fingerprint},
-      {"unchecked", certificates().elsewhere, "tls-insecure"},
+      {"unchecked", &certificates().elsewhere, "tls-insecure"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,31 +105,37 @@ TEST_F(TlsThroughTheNode, TheCallerRegistersWhenTheCertificateIsAccepted) {
   }
 }
 
-TEST_F(TlsThroughTheNode, ACertificateNotAcceptedIsToldAtTheHostPrompt) {
+TEST_P(TlsThroughTheNode, ACertificateNotAcceptedIsToldAtTheHostPrompt) {
   struct Refused {
     std::string what;
-    const ServerCertificate& shown;
+    const ServerCertificate* shown;
     std::string flags;
     std::string told;
   };
   const std::vector<Refused> cases{
-      {"for another name", certificates().elsewhere, "cafile=" + certificates().caFile,
+      {"for another name", &certificates().elsewhere, "cafile=" + certificates().caFile,
        "%TLS: certificate not valid for 127.0.0.1"},
-      {"from a CA the system does not trust", certificates().loopback, "tls",
+      {"from a CA the system does not trust", &certificates().loopback, "tls",
        "%TLS: certificate not trusted for 127.0.0.1 (unable to get local issuer certificate)"},
-      {"not the pinned one", certificates().loopback,
+      {"not the pinned one", &certificates().loopback,
        "fingerprint=" + certificates().elsewhere.fingerprint,
        "%TLS: certificate of 127.0.0.1 does not match its pinned fingerprint"},
+      {"no TLS at all", nullptr, "tls", "%TLS: *handshake with 127.0.0.1*"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.what);
     start(c.shown, c.flags);
-    const std::string answer = heard_->until("Which Host? ");
-    EXPECT_EQ(answer, "\r\n" + c.told + "\r\nWhich Host? ");
+    // A server that never answers the handshake is given up on after ten seconds.
+    const std::string answer = heard_->until("Which Host? ", 15000);
+    EXPECT_TRUE(testing::globMatch("\r\n" + c.told + "\r\nWhich Host? ", answer)) << answer;
     EXPECT_EQ(answer.find("connect"), std::string::npos);
     TearDown();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNode,
+                         ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
+                         [](const auto& param) { return serverKindName(param.param); });
 
 }  // namespace
 }  // namespace yarnwick::node
