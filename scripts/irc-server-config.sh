@@ -12,12 +12,14 @@
 #   --nick-length N     longest nickname (the server's own default if not given)
 #   --channel NAME      a channel that always exists, with a topic (ngircd only)
 #   --motd TEXT         the message of the day
-#   --tls-cert FILE     take only TLS on PORT, showing this certificate (PEM)
+#   --tls-cert FILE     take only TLS on PORT, showing this certificate (PEM);
+#                       InspIRCd asks clients for theirs and shows its
+#                       fingerprint in WHOIS
 #   --tls-key FILE      the certificate's private key (PEM)
 set -euo pipefail
 
 usage() {
-  sed -n '2,16p' "$0" >&2
+  sed -n '2,18p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -99,8 +101,9 @@ inspircd_config() {
     tls_profile=' sslprofile="tls"'
     cat <<CONF
 <module name="ssl_gnutls">
+<module name="sslinfo">
 <sslprofile name="tls" provider="gnutls" certfile="$tls_cert" keyfile="$tls_key"
-            hash="sha256" requestclientcert="no">
+            hash="sha256" requestclientcert="yes">
 CONF
   fi
   cat <<CONF

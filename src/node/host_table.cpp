@@ -79,6 +79,13 @@ constexpr std::array kEntryFlags{
                 a.login.saslAccount = std::string(v);
                 return !v.empty() && v.find_first_of(" \t") == std::string_view::npos;
               }},
+    EntryFlag{"cert", true,
+              [](HostAddress& a, std::string_view v) {
+                a.tls.certFile = std::string(v);
+                return a.tls.enabled = !v.empty();
+              }},
+    EntryFlag{"sasl-external", false,
+              [](HostAddress& a, std::string_view) { return a.login.saslExternal = true; }},
     EntryFlag{"pass", false,
               [](HostAddress& a, std::string_view) { return a.login.serverPassword = true; }},
 };
@@ -113,6 +120,11 @@ std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_vi
     const std::size_t next = entry.find(',', at + 1);
     if (!applyEntryFlag(address, entry.substr(at + 1, next - at - 1))) return std::nullopt;
     at = next;
+  }
+  // EXTERNAL is the certificate's login: it needs one and takes no account.
+  const LoginSettings& login = address.login;
+  if (login.saslExternal && (address.tls.certFile.empty() || !login.saslAccount.empty())) {
+    return std::nullopt;
   }
   return std::make_pair(lowerCase(name), address);
 }

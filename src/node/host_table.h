@@ -16,18 +16,22 @@ struct TlsSettings {
   bool verify = true;       // chain and host name; off with tls-insecure
   std::string fingerprint;  // SHA-256 of the server's certificate, lower-case hex, no colons
   std::string caFile;       // trusted in place of the system's CA store when set
+  std::string certFile;     // the node's own certificate and its key (PEM), shown when asked
   bool operator==(const TlsSettings&) const = default;
 };
 
 // What the gateway tells the server before the caller's registration. The
 // secrets come from the node's secrets file, never from an option.
 struct LoginSettings {
-  std::string saslAccount;      // empty: no SASL
+  std::string saslAccount;      // SASL PLAIN as this account; empty: none
+  bool saslExternal = false;    // SASL EXTERNAL: the server knows the node by its certificate
   bool serverPassword = false;  // PASS before registration
   std::string saslSecret;
   std::string passSecret;
   std::string unavailable;  // why the secrets could not be had; the host is refused
-  bool needed() const { return !saslAccount.empty() || serverPassword; }
+  bool sasl() const { return !saslAccount.empty() || saslExternal; }
+  bool needsSecrets() const { return !saslAccount.empty() || serverPassword; }
+  bool needed() const { return sasl() || serverPassword; }
   bool operator==(const LoginSettings&) const = default;
 };
 
@@ -47,7 +51,8 @@ struct HostAddress {
 using HostTable = std::map<std::string, HostAddress>;
 
 // "NAME=ADDR:PORT[,tls][,tls-insecure][,fingerprint=HEX][,cafile=PATH]
-// [,sasl=ACCOUNT][,pass]"; no result when malformed.
+// [,cert=PATH][,sasl=ACCOUNT|,sasl-external][,pass]"; no result when
+// malformed.
 std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_view entry);
 
 struct TelnetRequest {

@@ -137,7 +137,10 @@ std::string nodeUsage() {
          "      fingerprint=HEX    accept only the certificate with this SHA-256\n"
          "                         fingerprint (implies tls)\n"
          "      tls-insecure       TLS without any certificate check\n"
+         "      cert=PATH          show the certificate and key in PATH (PEM, mode\n"
+         "                         0600) when the server asks (implies tls)\n"
          "      sasl=ACCOUNT       SASL PLAIN login as ACCOUNT before registration\n"
+         "      sasl-external      SASL EXTERNAL login with the certificate of cert=\n"
          "      pass               send the server password before registration\n"
          "  --secrets FILE         the passwords for sasl and pass, from a file\n"
          "                         only its owner may read (mode 0600), one a line:\n"
@@ -154,12 +157,16 @@ std::string nodeUsage() {
 
 std::string settleSecrets(NodeOptions& options) {
   HostTable& hosts = options.settings.terminal.hosts;
-  const bool needed = std::any_of(hosts.begin(), hosts.end(),
-                                  [](const auto& entry) { return entry.second.login.needed(); });
+  const bool needed = std::any_of(hosts.begin(), hosts.end(), [](const auto& entry) {
+    return entry.second.login.needsSecrets() || !entry.second.tls.certFile.empty();
+  });
   if (!needed) return {};
-  const SecretsRead read = options.secretsFile
-                               ? readSecretsFile(*options.secretsFile)
-                               : SecretsRead{{}, "a host needs a password: give --secrets FILE"};
+  SecretsRead read;
+  if (options.secretsFile) {
+    read = readSecretsFile(*options.secretsFile);
+  } else {
+    read.error = "a host needs a password: give --secrets FILE";
+  }
   return applySecrets(hosts, read);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "node/lower_case.h"
 
@@ -21,6 +22,11 @@ std::string readOpenFile(int fd) {
     text.append(chunk.data(), static_cast<std::size_t>(n));
   }
   return text;
+}
+
+std::string modeProblem(const std::string& path, mode_t mode) {
+  if ((mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  return path + " is open to its group or others; make it readable by its owner only";
 }
 
 std::string lineError(const std::string& path, int number, std::string_view what) {
@@ -46,13 +52,19 @@ SecretsRead readSecretsFile(const std::string& path) {
   SecretsRead result;
   if (fstat(fd, &info) != 0) {
     result.error = path + ": " + std::strerror(errno);
-  } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    result.error = path + " is open to its group or others; make it readable by its owner only";
+  } else if (std::string problem = modeProblem(path, info.st_mode); !problem.empty()) {
+    result.error = std::move(problem);
   } else {
     result = parseSecrets(readOpenFile(fd), path);
   }
   close(fd);
   return result;
+}
+
+std::string ownerOnlyProblem(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+  return modeProblem(path, info.st_mode);
 }
 
 SecretsRead parseSecrets(std::string_view text, const std::string& path) {
@@ -87,6 +99,9 @@ std::string applySecrets(HostTable& hosts, const SecretsRead& read) {
     if (!login.saslAccount.empty()) problem = secretFor(name, "sasl", read, login.saslSecret);
     if (problem.empty() && login.serverPassword) {
       problem = secretFor(name, "pass", read, login.passSecret);
+    }
+    if (problem.empty() && !address.tls.certFile.empty()) {
+      problem = ownerOnlyProblem(address.tls.certFile);
     }
     login.unavailable = problem;
     if (first.empty()) first = problem;

@@ -29,12 +29,16 @@ struct SecretsRead {
 // Refuses a file that its group or others may read or write.
 SecretsRead readSecretsFile(const std::string& path);
 
+// Why a file holding a secret (a password, a private key) may not be used,
+// naming it; empty when it is there and only its owner may read it.
+std::string ownerOnlyProblem(const std::string& path);
+
 // Takes apart the file's text; an error names the line.
 SecretsRead parseSecrets(std::string_view text, const std::string& path);
 
 // Gives each entry of the table that needs a secret its own, or the reason
-// it has none. Returns the first such reason, empty when every entry that
-// needs one has it.
+// it has none (a client certificate's key counts as one). Returns the first
+// such reason, empty when every entry that needs one has it.
 std::string applySecrets(HostTable& hosts, const SecretsRead& read);
 
 }  // namespace yarnwick::node

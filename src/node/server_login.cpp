@@ -45,10 +45,10 @@ std::optional<std::string> saslValue(std::string_view capabilities) {
   return std::nullopt;
 }
 
-bool offersPlain(const std::string& mechanisms) {
-  if (mechanisms.empty()) return true;  // mechanisms not named: try PLAIN
+bool offersMechanism(const std::string& mechanisms, std::string_view wanted) {
+  if (mechanisms.empty()) return true;  // mechanisms not named: try ours
   const std::string list = "," + mechanisms + ",";
-  return list.find(",PLAIN,") != std::string::npos;
+  return list.find("," + std::string(wanted) + ",") != std::string::npos;
 }
 
 bool isCapCommandRefused(const IrcMessage& m) {
@@ -62,7 +62,7 @@ bool isCapCommandRefused(const IrcMessage& m) {
 void ServerLogin::start(Millis now, GatewayOutput& out) {
   if (stage_ != Stage::kNotStarted) return;
   if (settings_.serverPassword) out.toServer.push_back("PASS :" + settings_.passSecret);
-  if (settings_.saslAccount.empty()) {
+  if (!settings_.sasl()) {
     finish(out);
     return;
   }
@@ -92,7 +92,7 @@ bool ServerLogin::takeServerLine(std::string_view line, GatewayOutput& out) {
       listed_ += " " + m->params.back();
       if (!more) listed(listed_, out);
     } else if (sub == "ACK" && stage_ == Stage::kRequesting) {
-      out.toServer.push_back("AUTHENTICATE PLAIN");
+      out.toServer.push_back(std::string("AUTHENTICATE ") + mechanism());
       stage_ = Stage::kMechanism;
     } else if (sub == "NAK" && stage_ == Stage::kRequesting) {
       fail("the server refused SASL", out);
@@ -134,15 +134,24 @@ void ServerLogin::listed(const std::string& capabilities, GatewayOutput& out) {
   const std::optional<std::string> sasl = saslValue(capabilities);
   if (!sasl) {
     fail("the server offers no SASL", out);
-  } else if (!offersPlain(*sasl)) {
-    fail("the server offers no SASL PLAIN", out);
+  } else if (!offersMechanism(*sasl, mechanism())) {
+    fail(std::string("the server offers no SASL ") + mechanism(), out);
   } else {
     out.toServer.push_back("CAP REQ :sasl");
     stage_ = Stage::kRequesting;
   }
 }
 
+const char* ServerLogin::mechanism() const {
+  return settings_.saslExternal ? "EXTERNAL" : "PLAIN";
+}
+
 void ServerLogin::sendCredentials(GatewayOutput& out) {
+  stage_ = Stage::kCredentials;
+  if (settings_.saslExternal) {
+    out.toServer.push_back("AUTHENTICATE +");  // no other identity than the certificate's
+    return;
+  }
   const std::string& account = settings_.saslAccount;
   const std::string encoded = base64(account + std::string(1, '\0') + account +
                                      std::string(1, '\0') + settings_.saslSecret);
@@ -151,7 +160,6 @@ void ServerLogin::sendCredentials(GatewayOutput& out) {
   }
   // A last piece of exactly the full size says it is not the last.
   if (encoded.size() % kChunk == 0) out.toServer.push_back("AUTHENTICATE +");
-  stage_ = Stage::kCredentials;
 }
 
 void ServerLogin::finish(GatewayOutput& out) {
@@ -162,7 +170,10 @@ void ServerLogin::finish(GatewayOutput& out) {
 }
 
 void ServerLogin::fail(std::string_view reason, GatewayOutput& out) {
-  tellCaller("SASL login as " + settings_.saslAccount + " failed: " + std::string(reason), out);
+  const std::string& account = settings_.saslAccount;
+  tellCaller(
+      "SASL login" + (account.empty() ? "" : " as " + account) + " failed: " + std::string(reason),
+      out);
   finish(out);
 }
 

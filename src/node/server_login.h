@@ -1,6 +1,7 @@
 #pragma once
 // The login stage of a server connection, before the caller's registration
-// goes through: the server password (PASS) and SASL PLAIN through IRCv3
+// goes through: the server password (PASS) and SASL (PLAIN with the
+// account's password, or EXTERNAL with the node's certificate) through IRCv3
 // capability negotiation. Only "sasl" is ever requested, so every later
 // line keeps the forms the caller knows. The caller's lines are held until
 // the stage is over; a failed login is told to the caller as a notice and
@@ -43,6 +44,7 @@ class ServerLogin {
   enum class Stage { kNotStarted, kListing, kRequesting, kMechanism, kCredentials, kDone };
 
   void listed(const std::string& capabilities, GatewayOutput& out);
+  const char* mechanism() const;
   void sendCredentials(GatewayOutput& out);
   void finish(GatewayOutput& out);
   void fail(std::string_view reason, GatewayOutput& out);

@@ -112,6 +112,11 @@ std::string TlsConnection::setUp() {
                          ? SSL_CTX_set_default_verify_paths(context_)
                          : SSL_CTX_load_verify_locations(context_, tls.caFile.c_str(), nullptr);
   if (loaded != 1) return "cannot load trusted certificates " + tls.caFile;
+  if (!tls.certFile.empty() &&
+      (SSL_CTX_use_certificate_chain_file(context_, tls.certFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context_, tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
+    return "cannot load the certificate and key in " + tls.certFile;
+  }
   ssl_ = SSL_new(context_);
   incoming_ = BIO_new(BIO_s_mem());
   outgoing_ = BIO_new(BIO_s_mem());

@@ -24,18 +24,32 @@ struct EntryCase {
   std::string entry;
   TlsSettings tls;
   std::string saslAccount;
+  bool saslExternal = false;
   bool serverPassword = false;
 };
 
 TEST(HostEntry, FlagsBehindTheAddressSayHowTheServerIsReached) {
   const std::string hex = "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
   const std::vector<EntryCase> cases{
-      {"libera=irc.libera.chat:6697,tls", {true, true, "", ""}, "", false},
-      {"l=irc.libera.chat:6697,tls,sasl=joe", {true, true, "", ""}, "joe", false},
-      {"l=10.0.0.1:6697,tls-insecure,pass", {true, false, "", ""}, "", true},
-      {std::string("l=10.0.0.1:6697,fingerprint=") + kPin, {true, true, hex, ""}, "", false},
-      {"l=::1:6697,cafile=/etc/test-ca.pem", {true, true, "", "/etc/test-ca.pem"}, "", false},
-      {"l=irc.example.net:6667,pass,sasl=joe", {false, true, "", ""}, "joe", true},
+      {"libera=irc.libera.chat:6697,tls", {true, true, "", "", ""}, "", false, false},
+      {"l=irc.libera.chat:6697,tls,sasl=joe", {true, true, "", "", ""}, "joe", false, false},
+      {"l=10.0.0.1:6697,tls-insecure,pass", {true, false, "", "", ""}, "", false, true},
+      {std::string("l=10.0.0.1:6697,fingerprint=") + kPin,
+       {true, true, hex, "", ""},
+       "",
+       false,
+       false},
+      {"l=::1:6697,cafile=/etc/test-ca.pem",
+       {true, true, "", "/etc/test-ca.pem", ""},
+       "",
+       false,
+       false},
+      {"l=irc.example.net:6667,pass,sasl=joe", {false, true, "", "", ""}, "joe", false, true},
+      {"l=irc.oftc.net:6697,cert=/home/joe/oftc.pem,sasl-external",
+       {true, true, "", "", "/home/joe/oftc.pem"},
+       "",
+       true,
+       false},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -43,6 +57,7 @@ TEST(HostEntry, FlagsBehindTheAddressSayHowTheServerIsReached) {
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->second.tls, c.tls);
     EXPECT_EQ(parsed->second.login.saslAccount, c.saslAccount);
+    EXPECT_EQ(parsed->second.login.saslExternal, c.saslExternal);
     EXPECT_EQ(parsed->second.login.serverPassword, c.serverPassword);
   }
   EXPECT_EQ(parseHostEntry("l=::1:6697,cafile=/x")->second.host, "::1");
@@ -52,7 +67,8 @@ TEST(HostEntry, AMalformedFlagRefusesTheEntry) {
   for (const std::string& entry : std::vector<std::string>{
            "l=h:6697,tsl", "l=h:6697,tls=yes", "l=h:6697,sasl", "l=h:6697,sasl=", "l=h:6697,pass=x",
            "l=h:6697,fingerprint=abcd", "l=h:6697,fingerprint=" + std::string(64, 'g'), "l=h:6697,",
-           "l=h,tls:6697"}) {
+           "l=h,tls:6697", "l=h:6697,cert=", "l=h:6697,sasl-external",
+           "l=h:6697,cert=/c.pem,sasl-external,sasl=joe"}) {
     EXPECT_FALSE(parseHostEntry(entry)) << entry;
   }
 }
@@ -109,6 +125,17 @@ TEST_F(SecretsOnDisk, EachEntryGetsItsSecretsOrTheReasonItHasNone) {
   EXPECT_EQ(hosts.at("libera").login.unavailable, "");
   EXPECT_EQ(hosts.at("oftc").login.unavailable, "no sasl secret for oftc");
   EXPECT_EQ(hosts.at("plain").login.unavailable, "");
+
+  const std::string key = (dir_.path() / "key.pem").string();
+  std::ofstream(key) << "-----BEGIN PRIVATE KEY-----\n";
+  ::chmod(key.c_str(), 0640);
+  NodeOptions withCertificate =
+      parseNodeOptions({"--host", "oftc=irc.oftc.net:6697,cert=" + key + ",sasl-external"});
+  EXPECT_EQ(settleSecrets(withCertificate),
+            key + " is open to its group or others; make it readable by its owner only")
+      << "a private key is a secret too, and needs no --secrets";
+  ::chmod(key.c_str(), 0600);
+  EXPECT_EQ(settleSecrets(withCertificate), "");
 
   NodeOptions noFile = parseNodeOptions({"--host", "libera=irc.libera.chat:6697,sasl=joe"});
   EXPECT_EQ(settleSecrets(noFile), "a host needs a password: give --secrets FILE");

@@ -154,6 +154,25 @@ TEST(ServerLogin, AFailedLoginIsToldAndRegistrationGoesOn) {
   }
 }
 
+TEST(ServerLogin, ExternalLeavesTheIdentityToTheCertificate) {
+  LoginSettings external;
+  external.saslExternal = true;
+  LoginCall call(external);
+  EXPECT_EQ(call.opened().toServer, Lines{"CAP LS 302"});
+  call.callerRegisters();
+  EXPECT_EQ(call.server(":srv CAP * LS :sasl=PLAIN,EXTERNAL").toServer, Lines{"CAP REQ :sasl"});
+  EXPECT_EQ(call.server(":srv CAP * ACK :sasl").toServer, Lines{"AUTHENTICATE EXTERNAL"});
+  EXPECT_EQ(call.server("AUTHENTICATE +").toServer, Lines{"AUTHENTICATE +"});
+  EXPECT_EQ(call.server(":srv 903 * :SASL authentication successful").toServer,
+            followedByRegistration({"CAP END"}));
+
+  LoginCall plainOnly(external);
+  const GatewayOutput refused = plainOnly.server(":srv CAP * LS :sasl=PLAIN");
+  EXPECT_EQ(refused.toCaller,
+            Lines{"NOTICE AUTH :*** SASL login failed: the server offers no SASL EXTERNAL"});
+  EXPECT_EQ(refused.toServer, Lines{"CAP END"});
+}
+
 TEST(ServerLogin, AServerThatNeverAnswersIsGivenUpOn) {
   LoginCall call(saslLogin("joe", "hunter2"));
   call.callerRegisters();

@@ -1,7 +1,8 @@
 #pragma once
 // Certificates a TLS test makes for itself with the openssl command line: a
-// CA of its own and two server certificates it signs, one for 127.0.0.1 and
-// one for another name.
+// CA of its own and the certificates it signs: two for servers, one for
+// 127.0.0.1 and one for another name, and one for the node as a client.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -23,6 +24,7 @@ struct TestCertificates {
   std::string caFile;
   ServerCertificate loopback;   // for IP address 127.0.0.1
   ServerCertificate elsewhere;  // for irc.elsewhere.test only
+  ServerCertificate client;     // the node's own; certFile holds the key too, mode 0600
   std::string problem;          // empty when all were made
 };
 
@@ -40,8 +42,8 @@ inline std::string readWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline ServerCertificate signedServerCertificate(const std::string& dir, const std::string& name,
-                                                 const std::string& altName, std::string& problem) {
+inline ServerCertificate signedCertificate(const std::string& dir, const std::string& name,
+                                           const std::string& altName, std::string& problem) {
   const std::string base = dir + "/" + name;
   const std::string log = base + ".log";
   std::ofstream(base + ".ext") << "subjectAltName=" << altName << "\n";
@@ -78,10 +80,16 @@ inline TestCertificates makeTestCertificates(const std::string& dir) {
     made.problem = readWhole(dir + "/ca.log");
     return made;
   }
-  made.loopback = signedServerCertificate(dir, "loopback", "IP:127.0.0.1", made.problem);
+  made.loopback = signedCertificate(dir, "loopback", "IP:127.0.0.1", made.problem);
   if (made.problem.empty()) {
-    made.elsewhere =
-        signedServerCertificate(dir, "elsewhere", "DNS:irc.elsewhere.test", made.problem);
+    made.elsewhere = signedCertificate(dir, "elsewhere", "DNS:irc.elsewhere.test", made.problem);
+  }
+  if (made.problem.empty()) {
+    made.client = signedCertificate(dir, "client", "DNS:joe.yarnwick.test", made.problem);
+    const std::string both = dir + "/client-both.pem";
+    std::ofstream(both) << readWhole(made.client.certFile) << readWhole(made.client.keyFile);
+    ::chmod(both.c_str(), 0600);
+    made.client.certFile = both;
   }
   return made;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,29 @@ TEST_P(TlsThroughTheNode, ACertificateNotAcceptedIsToldAtTheHostPrompt) {
     EXPECT_EQ(answer.find("connect"), std::string::npos);
     TearDown();
   }
+}
+
+// The fingerprint as InspIRCd shows it: lower-case hex without colons.
+std::string plainHex(const std::string& fingerprint) {
+  std::string hex;
+  for (char c : fingerprint) {
+    if (c != ':') hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return hex;
+}
+
+TEST_P(TlsThroughTheNode, TheNodeShowsItsOwnCertificateWhenAsked) {
+  if (GetParam() != ServerKind::kInspircd) GTEST_SKIP() << "only InspIRCd shows the client's";
+  start(&certificates().loopback,
+        "cafile=" + certificates().caFile + ",cert=" + certificates().client.certFile);
+  heard_->until("connect");
+  testing::writeAll(line_, "user joe 1 1 Joe Smith\r");
+  testing::writeAll(line_, "nick joe\r");
+  testing::writeAll(line_, "whois joe\r");
+  const std::string fingerprint = plainHex(certificates().client.fingerprint);
+  ASSERT_EQ(fingerprint.size(), 64u);
+  heard_->lineWhere([&](const std::string& l) { return l.find(fingerprint) != std::string::npos; },
+                    "with the node's certificate fingerprint " + fingerprint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNode,
