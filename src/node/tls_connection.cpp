@@ -72,6 +72,7 @@ class TlsConnection : public ServerConnection {
   std::string setUp();  // the reason when the library could not be set up
   OpenStep handshake();
   OpenStep checkPeer() const;
+  std::string brokenOff() const { return "handshake with " + address_.host + " broken off"; }
   // Moves what the library wrote out to the socket; false when it is gone.
   bool flush();
   // Hands what the socket has to the library; false at its end.
@@ -149,17 +150,15 @@ OpenStep TlsConnection::finish(short revents) {
     stage_ = Stage::kHandshake;
     return handshake();
   }
-  if ((revents & POLLOUT) && !flush()) {
-    return {OpenStep::Kind::kRefused, "handshake with " + address_.host + " broken off"};
+  if ((revents & POLLOUT) && !flush()) return {OpenStep::Kind::kRefused, brokenOff()};
+  std::string error;
+  const bool more = !(revents & (POLLIN | POLLHUP | POLLERR)) || fill(error);
+  // What came before the end may say why (an alert).
+  OpenStep step = handshake();
+  if (!more && step.kind == OpenStep::Kind::kPending) {
+    return {OpenStep::Kind::kRefused, brokenOff() + ": " + error};
   }
-  if (revents & (POLLIN | POLLHUP | POLLERR)) {
-    std::string error;
-    if (!fill(error)) {
-      return {OpenStep::Kind::kRefused,
-              "handshake with " + address_.host + " broken off: " + error};
-    }
-  }
-  return handshake();
+  return step;
 }
 
 OpenStep TlsConnection::handshake() {
@@ -171,7 +170,10 @@ OpenStep TlsConnection::handshake() {
     return step;
   }
   const int error = SSL_get_error(ssl_, rc);
-  if (sent && (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)) return {};
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    if (sent) return {};
+    return {OpenStep::Kind::kRefused, brokenOff()};
+  }
   return {OpenStep::Kind::kRefused,
           "handshake with " + address_.host + " failed: " + libraryError("no answer")};
 }
