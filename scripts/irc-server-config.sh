@@ -16,10 +16,11 @@
 #                       InspIRCd asks clients for theirs and shows its
 #                       fingerprint in WHOIS
 #   --tls-key FILE      the certificate's private key (PEM)
+#   --password TEXT     the server password clients must give with PASS
 set -euo pipefail
 
 usage() {
-  sed -n '2,18p' "$0" >&2
+  sed -n '2,19p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -37,6 +38,7 @@ channel=""
 motd="Welcome to your local IRC server."
 tls_cert=""
 tls_key=""
+password=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
@@ -46,6 +48,7 @@ while [ $# -gt 0 ]; do
     --motd) motd="$2" ;;
     --tls-cert) tls_cert="$2" ;;
     --tls-key) tls_key="$2" ;;
+    --password) password="$2" ;;
     *) usage ;;
   esac
   shift 2
@@ -74,6 +77,7 @@ AdminEMail = nobody@localhost
 Listen = 127.0.0.1
 Ports = $plain_port
 MotdFile = $dir/motd.txt
+Password = $password
 [Limits]
 PingTimeout = $ping
 PongTimeout = 20
@@ -97,6 +101,8 @@ inspircd_config() {
     exit 2
   fi
   tls_profile=""
+  connect_password=""
+  [ -z "$password" ] || connect_password=" password=\"$password\""
   if [ -n "$tls_cert" ]; then
     tls_profile=' sslprofile="tls"'
     cat <<CONF
@@ -112,7 +118,7 @@ CONF
 <bind address="127.0.0.1" port="$port" type="clients"$tls_profile>
 <connect allow="*" timeout="60" threshold="1000" commandrate="100000" fakelag="off"
          pingfreq="$ping" hardsendq="1048576" softsendq="65536" recvq="65536"
-         localmax="100" globalmax="100" useident="no">
+         localmax="100" globalmax="100" useident="no"$connect_password>
 <files motd="$dir/motd.txt">
 <pid file="$dir/inspircd.pid">
 <dns timeout="1">
