@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "node/lower_case.h"
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {

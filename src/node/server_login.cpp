@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii_text.h"
 #include "node/base64.h"
 #include "node/gateway.h"
 #include "node/irc_message.h"
-#include "node/lower_case.h"
 
 namespace yarnwick::node {
 namespace {
