@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
     --server) server="$2"; shift 2 ;;
     --tls) tls=yes; shift ;;
     --sasl) sasl="$2"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
