@@ -12,13 +12,17 @@
 #include <string>
 
 #include "node/descriptor_io.h"
+#include "node/outgoing_bytes.h"
 #include "node/server_connection.h"
+#include "node/telnet_filter.h"
 
 namespace yarnwick::node {
 namespace {
 
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
+// A host that stops taking data holds the caller back at this much.
+constexpr std::size_t kServerLimit = 64 * 1024;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -49,9 +53,11 @@ class CallRunner {
   int stopFd_;
   const LineWatch& watch_;
   std::unique_ptr<ServerConnection> server_;
+  bool lineDropped_ = false;  // the node has ended the call on its side
   Millis connectDeadline_ = 0;
-  std::string toLine_;
-  std::string toServer_;
+  OutgoingBytes toLine_;
+  OutgoingBytes toServer_;
+  TelnetFilter telnet_;
 };
 
 void CallRunner::closeServer() {
@@ -84,9 +90,11 @@ void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
 
 void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
+  if (out.hangUpLine) lineDropped_ = true;
   if (out.openServer) openServer(*out.openServer, out);
-  toLine_ += out.toCaller;
-  if (serverOpen()) toServer_ += out.toServer;
+  toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
+  toLine_.capAt(OutgoingBytes::kCallerLimit);
+  if (serverOpen()) toServer_.add(out.toServer);
   out = NodeOutput();
 }
 
@@ -121,6 +129,11 @@ bool CallRunner::serveLine(short events) {
     if (r == ReadResult::kClosed) return false;
     if (r == ReadResult::kData) {
       read = true;
+      if (watch_.telnet) {
+        std::string replies;
+        bytes = telnet_.fromCaller(bytes, replies);
+        toLine_.add(replies);
+      }
       NodeOutput out;
       core_.fromCaller(bytes, steadyMillis(), out);
       apply(out);
@@ -164,7 +177,15 @@ void CallRunner::serveServer(short events) {
 
 CallEnding CallRunner::run() {
   makeNonBlocking(lineFd_);
+  if (watch_.telnet) toLine_.add(telnet_.greeting());
+  NodeOutput opened;
+  core_.lineOpened(steadyMillis(), opened);
+  apply(opened);
   while (true) {
+    if (lineDropped_ && toLine_.empty()) {
+      hangUp();
+      return CallEnding::kCallerGone;
+    }
     const Millis now = steadyMillis();
     NodeOutput due;
     core_.tick(now, due);
@@ -179,7 +200,9 @@ CallEnding CallRunner::run() {
     }
 
     std::array<pollfd, 3> fds{};
-    fds[0] = {lineFd_, static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0};
+    // The caller waits while the host is not taking what it sent.
+    const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
+    fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
     fds[2] = {server_ ? server_->fd() : -1,
               server_ ? server_->events(!toServer_.empty()) : short(0), 0};

@@ -14,12 +14,13 @@ constexpr std::size_t kReadSize = 4096;
 
 }  // namespace
 
-bool writeSome(int fd, std::string& pending) {
+bool writeSome(int fd, OutgoingBytes& pending) {
   while (!pending.empty()) {
-    ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, pending.data(), pending.size());
+    const std::string_view bytes = pending.next();
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
-      pending.erase(0, static_cast<std::size_t>(n));
+      pending.written(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

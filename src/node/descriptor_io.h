@@ -3,10 +3,12 @@
 // without ever waiting on it.
 #include <string>
 
+#include "node/outgoing_bytes.h"
+
 namespace yarnwick::node {
 
 // Writes what the descriptor takes now; false when the other end is gone.
-bool writeSome(int fd, std::string& pending);
+bool writeSome(int fd, OutgoingBytes& pending);
 
 enum class ReadResult { kData, kNothing, kClosed };
 

@@ -46,6 +46,8 @@ EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
   impl_->options = embeddedOptions(options);
   // A host whose secret is missing tells the caller why when it is asked for.
   settleSecrets(impl_->options);
+  // Reached only by its own client: it goes where the user's ircrc says.
+  impl_->options.settings.terminal.anyHost = true;
   impl_->speed = configuredSpeed(impl_->options);
   if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
   impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });

@@ -30,7 +30,7 @@ class PlainConnection : public ServerConnection {
   ReadResult read(std::string& into, std::string& error) override {
     return readSome(fd_, into, error);
   }
-  bool write(std::string& pending) override { return writeSome(fd_, pending); }
+  bool write(OutgoingBytes& pending) override { return writeSome(fd_, pending); }
 
  private:
   int fd_;

@@ -35,7 +35,7 @@ class ServerConnection {
   // Once open: replaces `into` with what arrived; the reason on kClosed.
   virtual ReadResult read(std::string& into, std::string& error) = 0;
   // Once open: writes what the server takes now; false when it is gone.
-  virtual bool write(std::string& pending) = 0;
+  virtual bool write(OutgoingBytes& pending) = 0;
 };
 
 // The connection the address asks for, on its way; on a failure at once no

@@ -64,7 +64,7 @@ class TlsConnection : public ServerConnection {
     return {OpenStep::Kind::kRefused, "no handshake with " + address_.host};
   }
   ReadResult read(std::string& into, std::string& error) override;
-  bool write(std::string& pending) override;
+  bool write(OutgoingBytes& pending) override;
 
  private:
   enum class Stage { kTcp, kHandshake, kOpen };
@@ -85,7 +85,7 @@ class TlsConnection : public ServerConnection {
   SSL* ssl_ = nullptr;
   BIO* incoming_ = nullptr;  // owned by ssl_
   BIO* outgoing_ = nullptr;  // owned by ssl_
-  std::string cipherOut_;
+  OutgoingBytes cipherOut_;
 };
 
 TlsConnection::~TlsConnection() {
@@ -206,7 +206,7 @@ bool TlsConnection::flush() {
   std::array<char, kChunk> chunk{};
   int n;
   while ((n = BIO_read(outgoing_, chunk.data(), static_cast<int>(chunk.size()))) > 0) {
-    cipherOut_.append(chunk.data(), static_cast<std::size_t>(n));
+    cipherOut_.add(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
   return writeSome(fd_, cipherOut_);
 }
@@ -243,11 +243,12 @@ ReadResult TlsConnection::read(std::string& into, std::string& error) {
   return more ? ReadResult::kNothing : ReadResult::kClosed;
 }
 
-bool TlsConnection::write(std::string& pending) {
+bool TlsConnection::write(OutgoingBytes& pending) {
   while (!pending.empty()) {
-    const int n = SSL_write(ssl_, pending.data(), static_cast<int>(pending.size()));
+    const std::string_view bytes = pending.next();
+    const int n = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
     if (n <= 0) return false;
-    pending.erase(0, static_cast<std::size_t>(n));
+    pending.written(static_cast<std::size_t>(n));
   }
   return flush();
 }

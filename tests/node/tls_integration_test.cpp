@@ -128,7 +128,9 @@ TEST_P(TlsThroughTheNode, ACertificateNotAcceptedIsToldAtTheHostPrompt) {
     start(c.shown, c.flags);
     // A server that never answers the handshake is given up on after ten seconds.
     const std::string answer = heard_->until("Which Host? ", 15000);
-    EXPECT_TRUE(testing::globMatch("\r\n" + c.told + "\r\nWhich Host? ", answer)) << answer;
+    // The host prompt echoes the request first.
+    EXPECT_TRUE(testing::globMatch("telnetirc 6667*\r\n" + c.told + "\r\nWhich Host? ", answer))
+        << answer;
     EXPECT_EQ(answer.find("connect"), std::string::npos);
     TearDown();
   }
