@@ -4,9 +4,9 @@
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-run_packages=(cmake g++ make libncurses-dev ngircd)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev
-  picocom socat libltdl7 libgnutls30)
+run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat openssl
+  libltdl7 libgnutls30)
 # ircd-hybrid conflicts with ngircd as an installed package: the tests unpack
 # the downloaded package into the build tree and run it from there.
 hybrid_cache=/var/cache/yarnwick

@@ -6,16 +6,19 @@
 
 namespace yarnwick::node {
 
-void Gateway::serverOpened(Millis /*now*/, GatewayOutput& /*out*/) {}
+void Gateway::serverOpened(Millis now, GatewayOutput& out) {
+  login_.start(now, out);
+}
 
 void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& out) {
   if (isCallersPong(line)) return;
   std::vector<std::string> answers;
-  out.toServer.push_back(nicknames_.fromCaller(translateClientLine(line), answers));
+  login_.passCallerLine(nicknames_.fromCaller(translateClientLine(line), answers), out);
   for (const std::string& answer : answers) toCaller(answer, out);
 }
 
 void Gateway::fromServer(std::string_view line, Millis /*now*/, GatewayOutput& out) {
+  if (login_.takeServerLine(line, out)) return;
   for (const std::string& agreed : nicknames_.fromServer(line, out.toServer)) {
     for (const std::string& told : withEndReason(agreed, nicknames_.callerNickname())) {
       toCaller(told, out);
@@ -29,10 +32,12 @@ void Gateway::toCaller(std::string_view line, GatewayOutput& out) {
   for (std::string& early : translated.toCaller) out.toCaller.push_back(std::move(early));
 }
 
-void Gateway::due(Millis /*now*/, GatewayOutput& /*out*/) {}
+void Gateway::due(Millis now, GatewayOutput& out) {
+  login_.due(now, out);
+}
 
 std::optional<Millis> Gateway::nextDeadline() const {
-  return std::nullopt;
+  return login_.nextDeadline();
 }
 
 }  // namespace yarnwick::node

@@ -16,6 +16,7 @@
 #include "node/nickname_agreement.h"
 #include "node/node_clock.h"
 #include "node/server_line_translator.h"
+#include "node/server_login.h"
 
 namespace yarnwick::node {
 
@@ -26,6 +27,9 @@ struct GatewayOutput {
 
 class Gateway {
  public:
+  // The login the server is given before the caller's registration.
+  explicit Gateway(LoginSettings login = {}) : login_(std::move(login)) {}
+
   // The connection to the server has just opened.
   void serverOpened(Millis now, GatewayOutput& out);
   // One whole line from the caller.
@@ -40,6 +44,7 @@ class Gateway {
   // Writes one line of today's form for the caller; a PING is answered.
   void toCaller(std::string_view line, GatewayOutput& out);
 
+  ServerLogin login_;
   ServerLineTranslator server_;
   NicknameAgreement nicknames_;
 };

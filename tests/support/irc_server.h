@@ -44,6 +44,10 @@ struct ServerSettings {
   int pongSeconds = 20;   // how long ngircd waits for the answer
   int nickLength = 0;     // the longest nickname; 0 leaves the server's default
   std::string oper = "";  // "name:password" of an operator who may KILL; none when empty
+  // A server that takes only TLS on its port shows this certificate; empty: plain.
+  std::string tlsCertFile = "";
+  std::string tlsKeyFile = "";
+  std::string password = "";  // the server password (PASS) clients must give; empty: none
 };
 
 // The server runs in a temporary directory of its own, with its
