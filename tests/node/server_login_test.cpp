@@ -184,10 +184,11 @@ TEST(ServerLogin, AServerThatNeverAnswersIsGivenUpOn) {
   EXPECT_EQ(late.toServer, followedByRegistration({"CAP END"}));
 }
 
-TEST(ServerLogin, APongGoesOutWhileTheRegistrationIsHeld) {
+TEST(ServerLogin, APingIsAnsweredWhileTheRegistrationIsHeld) {
   LoginCall call(saslLogin("joe", "hunter2"));
   call.callerRegisters();
-  EXPECT_EQ(call.caller("PONG 12345").toServer, Lines{"PONG 12345"});
+  EXPECT_EQ(call.server("PING :12345").toServer, Lines{"PONG :12345"});
+  EXPECT_EQ(call.caller("PONG irc").toServer, Lines{}) << "the node has answered already";
 }
 
 TEST(ServerLogin, TheServerPasswordGoesFirst) {
