@@ -2,6 +2,7 @@
 // The program-wide error handler and its two temporary replacements.
 #include <string_view>
 
+#include "core/exit_status.h"
 #include "core/session_state.h"
 #include "platform/error_numbers.h"
 
@@ -13,8 +14,10 @@ void raiseError(SessionState& s, int errorNumber);
 
 void armErrorTarget(SessionState& s, ErrorTarget target);
 
-// Page 0 active and shown, window cleared, the message as a line, then the
-// end of the program (throws ProgramEnd).
-[[noreturn]] void endWithFatalMessage(SessionState& s, std::string_view message);
+// Page 0 active and shown, window cleared, the message as a line (and the
+// detail, when there is one, as a second line), then the end of the program
+// with the status (throws ProgramEnd).
+[[noreturn]] void endWithFatalMessage(SessionState& s, std::string_view message, ExitStatus status,
+                                      std::string_view detail = "");
 
 }  // namespace yarnwick

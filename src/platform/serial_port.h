@@ -41,6 +41,7 @@ class SerialPort : public SerialLine {
   void sendText(std::string_view text) override;
   void close() override;
   int wakeDescriptor() const override;
+  std::string openFailure() const override { return openFailure_; }
 
   // The far end has gone and everything it sent is in the receive buffer.
   bool linkEnded() const;
@@ -51,13 +52,15 @@ class SerialPort : public SerialLine {
  private:
   std::function<void()> beforeWait_;
   bool usable();
-  bool reachFarEnd(int port, int speed);
+  // Returns why the far end could not be reached, empty once it is.
+  std::string reachFarEnd(int port, int speed);
   void send(std::string text);
   void shutDown();
 
   const FaultRelay& faults_;
   Environment environment_;
   LineEnd line_;
+  std::string openFailure_;
   std::unique_ptr<node::EmbeddedNode> node_;
   std::unique_ptr<SerialReceiver> receiver_;
   // Bytes taken from the receive buffer in one go and handed out from here,

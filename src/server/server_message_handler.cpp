@@ -26,12 +26,14 @@ bool lineContains(const ServerLineValues& v, std::string_view text) {
 // The terminal server reports the end of the telnet connection.
 void linkEvent(SessionState& s, ServerLineValues& v) {
   if (lineContains(v, "cleared"))
-    endWithFatalMessage(s, "*** Connection to the server closed: Aborting.");
+    endWithFatalMessage(s, "*** Connection to the server closed: Aborting.",
+                        ExitStatus::ConnectionClosed);
 }
 
 // The modem reports the end of the call.
 void modemEvent(SessionState& s, ServerLineValues& v) {
-  if (lineContains(v, "CARRIER")) endWithFatalMessage(s, "*** Lost carrier: Aborting.");
+  if (lineContains(v, "CARRIER"))
+    endWithFatalMessage(s, "*** Lost carrier: Aborting.", ExitStatus::LostCarrier);
 }
 
 // The server's keep-alive, answered with the configured host rather than

@@ -1,0 +1,39 @@
+#include "startup/text_after_end.h"
+
+#include <algorithm>
+
+#include "core/exit_status.h"
+#include "platform/curses_terminal.h"
+
+namespace yarnwick {
+namespace {
+
+constexpr int kSessionPage = 1;
+constexpr int kLastConversationRow = 23;
+
+bool rowIsEmpty(const TextConsole& console, int row) {
+  return CursesTerminal::rowsAsText(console, kSessionPage, row, row) == "\n";
+}
+
+std::string lastConversationRows(const TextConsole& console) {
+  int last = kLastConversationRow;
+  while (last > 0 && rowIsEmpty(console, last)) --last;
+  if (last == 0) return "";
+  int first = std::max(1, last - kConversationRowsKept + 1);
+  while (rowIsEmpty(console, first)) ++first;
+  return CursesTerminal::rowsAsText(console, kSessionPage, first, last);
+}
+
+}  // namespace
+
+std::string textLeftAfterEnd(const TextConsole& console, int exitStatus) {
+  std::string text;
+  if (exitStatus != exitCode(ExitStatus::Quit)) {
+    text = lastConversationRows(console);
+    if (!text.empty()) text += '\n';
+  }
+  if (console.shownPage() == 0) text += CursesTerminal::pageAsText(console, 0);
+  return text;
+}
+
+}  // namespace yarnwick
