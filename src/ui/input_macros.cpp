@@ -1,5 +1,6 @@
 #include "ui/input_macros.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -24,6 +25,7 @@ const std::string& nickname(const SessionState& s) {
   return s.nickname;
 }
 constexpr std::size_t kLongestText = 32767;
+constexpr std::string_view kShellCommand = "/exec";
 
 struct MacroPass {
   std::string_view code;
@@ -58,10 +60,42 @@ std::string runPass(std::string line, std::string_view code, const std::string& 
   return line;
 }
 
+// The command word as the dispatcher reads it: up to the first blank,
+// letter case aside.
+bool isShellCommand(std::string_view line) {
+  const std::string_view word = line.substr(0, line.find(' '));
+  return std::equal(word.begin(), word.end(), kShellCommand.begin(), kShellCommand.end(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+// Bytes that stand for themselves wherever they are in a word, quoted or not.
+bool plainInAnyQuoting(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_-.,:/@%+=#").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
+std::string quotedForShell(std::string_view value) {
+  std::string word = "\"\"";
+  for (char c : value) {
+    if (plainInAnyQuoting(c)) {
+      word += c;
+    } else {
+      word += '\\';
+      word += c;
+      if (c == '$') word += "\"\"";
+    }
+  }
+  return word;
+}
+
 std::string expandMacros(const SessionState& s, std::string line) {
-  for (const MacroPass& pass : kPasses) line = runPass(std::move(line), pass.code, pass.value(s));
+  const bool quoted = isShellCommand(line);
+  for (const MacroPass& pass : kPasses) {
+    const std::string& value = pass.value(s);
+    line = runPass(std::move(line), pass.code, quoted ? quotedForShell(value) : value);
+  }
   return line;
 }
 
