@@ -118,7 +118,9 @@ void dialNode(SessionState& s) {
   // A port that never opened refuses every use; no modem can answer. Why
   // it did not open is said in words, since the program ends here.
   if (s.lastErrorNumber == error::kFileNotOpen) {
-    endWith(s, kUnusableConnection, "*** The serial port did not open: " + serial.openFailure());
+    const std::string reason = serial.openFailure();
+    endWith(s, kUnusableConnection,
+            reason.empty() ? "" : "*** The serial port did not open: " + reason);
   }
 
   DialWait wait(s);

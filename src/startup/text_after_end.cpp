@@ -27,13 +27,11 @@ std::string lastConversationRows(const TextConsole& console) {
 }  // namespace
 
 std::string textLeftAfterEnd(const TextConsole& console, int exitStatus) {
-  std::string text;
-  if (exitStatus != exitCode(ExitStatus::Quit)) {
-    text = lastConversationRows(console);
-    if (!text.empty()) text += '\n';
-  }
-  if (console.shownPage() == 0) text += CursesTerminal::pageAsText(console, 0);
-  return text;
+  const std::string lastText =
+      console.shownPage() == 0 ? CursesTerminal::pageAsText(console, 0) : "";
+  std::string text = exitStatus == exitCode(ExitStatus::Quit) ? "" : lastConversationRows(console);
+  if (!text.empty() && !lastText.empty()) text += '\n';
+  return text + lastText;
 }
 
 }  // namespace yarnwick
