@@ -139,6 +139,8 @@ void CursesTerminal::stop() {
   started_ = false;
   if (!suspended_) endwin();
   suspended_ = false;
+  // endwin leaves the cursor as curs_set last made it; the shell wants it seen.
+  writeOut(capability("cnorm"));
   const int columns = COLS;
   delscreen(screen_);
   screen_ = nullptr;

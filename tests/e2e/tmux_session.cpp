@@ -92,28 +92,67 @@ bool TmuxSession::exited() const {
 }
 
 int TmuxSession::exitStatus() const {
-  return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str());
+  // tmux can mark the pane dead a moment before it has the shell's status.
+  std::string status;
+  pollUntil(5, [&] {
+    status = tmux("display-message -p '#{pane_dead_status}'");
+    return !status.empty() && status != "\n";
+  });
+  return status.empty() || status == "\n" ? -1 : std::atoi(status.c_str());
 }
 
 bool TmuxSession::waitForExit(double seconds) const {
   return pollUntil(seconds, [&] { return exited(); });
 }
 
+std::vector<int> TmuxSession::shellChildren() const {
+  const int shell = std::atoi(tmux("display-message -p '#{pane_pid}'").c_str());
+  std::ifstream list("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                     "/children");
+  std::vector<int> children;
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+namespace {
+
+std::string commandName(int pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  comm >> name;
+  return name;
+}
+
+}  // namespace
+
 bool TmuxSession::waitForProgramEnd(double seconds) const {
   // The pane's shell runs the program and then sleep.
-  const std::string shell = tmux("display-message -p '#{pane_pid}'");
-  const std::string children = "/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
-                               std::to_string(std::atoi(shell.c_str())) + "/children";
   const auto inShell = [&] {
-    std::ifstream list(children);
-    for (int child = 0; list >> child;) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (comm >> name && name == "sleep") return true;
+    for (int child : shellChildren()) {
+      if (commandName(child) == "sleep") return true;
     }
     return exited();
   };
   return pollUntil(seconds, inShell);
+}
+
+int TmuxSession::programPid(const std::string& name) const {
+  // The program is the shell's child, or its grandchild through sh -c.
+  for (int child : shellChildren()) {
+    if (commandName(child) == name) return child;
+    std::ifstream list("/proc/" + std::to_string(child) + "/task/" + std::to_string(child) +
+                       "/children");
+    for (int grandchild = 0; list >> grandchild;) {
+      if (commandName(grandchild) == name) return grandchild;
+    }
+  }
+  return 0;
+}
+
+std::string TmuxSession::show(const std::string& format) const {
+  std::string text = tmux("display-message -p " + shellQuote(format));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 void TmuxSession::typeText(const std::string& text) const {
