@@ -351,7 +351,7 @@ TEST(EdgesInTerminal, AnEightyByTwentyFourTerminalHoldsTheSession) {
   screen.pressKey("Enter");
   ASSERT_TRUE(screen.waitFor("*** joe has joined Channel #tiny")) << screen.capture();
   screen.typeText("hello small screen");
-  EXPECT_TRUE(pollUntil(5, [&] { return screen.row(24) == "+hello small screen"; }))
+  EXPECT_TRUE(pollUntil(5, [&] { return screen.row(24) == "hello small screen+"; }))
       << screen.capture();
   screen.pressKey("Enter");
   ASSERT_TRUE(screen.waitFor(">> hello small screen")) << screen.capture();
