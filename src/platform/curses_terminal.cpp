@@ -189,6 +189,11 @@ void CursesTerminal::writeNewRowsAfterCommand() {
 
 void CursesTerminal::endCommandInterlude() {
   afterCommand_ = false;
+  // The normal screen keeps the cursor where the full screen found it, in
+  // column 1 once curses has moved there: below the prompt, what comes
+  // after the full screen (the next command, the closing text) cannot
+  // write over it.
+  if (wroteAfterCommand_) writeOut("\r\n");
   handleResize();  // the window may have changed while the command ran
 }
 

@@ -262,11 +262,16 @@ TEST_P(ShellEdges, OutsideTextInAShellCommandIsEchoedAndNeverRun) {
 TEST_P(ShellEdges, AShellCommandDoesNotInheritTheLogFile) {
   type("/log");
   ASSERT_TRUE(pollUntil(5, [&] { return !client().log().empty(); }));
-  type("/exec ls -l /proc/self/fd/ | grep -c -e IRC.LOG -e socket -e pipe -e anon_inode");
+  type("/exec ls -l /proc/self/fd/ >fds.txt");
   ASSERT_TRUE(sees("*** Press [Enter] to continue.")) << screen().capture();
-  // Only the pane's terminal is open in the command: no line, no log.
-  EXPECT_EQ(screen().row(1), "0") << screen().capture();
   screen().pressKey("Enter");
+  // The pane's terminal, the listing's own file and the directory it reads:
+  // no line, no log, nothing else of the program's.
+  const std::string fds = readTextFile(client().directory + "/fds.txt");
+  ASSERT_NE(fds.find("fds.txt"), std::string::npos) << fds;
+  for (const char* kind : {"IRC.LOG", "socket", "pipe", "anon_inode", "/dev/ptmx"}) {
+    EXPECT_EQ(fds.find(kind), std::string::npos) << kind << " is open:\n" << fds;
+  }
 }
 
 // Each output, each prompt and the closing text begin a line of their own.
