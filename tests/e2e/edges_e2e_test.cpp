@@ -21,15 +21,8 @@ namespace {
 
 using testing::pollUntil;
 
-// Run in the pane once the program has ended: the terminal's modes and the
-// program's status, which tmux does not always keep for a pane that ends
-// soon after it started.
-constexpr const char* kRecordTerminal = "stty -a > stty-after.txt; echo $s > status-after.txt";
-
-int recordedStatus(const ClientRun& run) {
-  const std::string status = readTextFile(run.directory + "/status-after.txt");
-  return status.empty() ? -1 : std::atoi(status.c_str());
-}
+// Run in the pane once the program has ended: the terminal's modes.
+constexpr const char* kRecordTerminal = "stty -a > stty-after.txt";
 
 // The words of `stty -a`, split at blanks and semicolons.
 std::set<std::string> sttyWords(const std::string& text) {
@@ -88,7 +81,7 @@ void endBySignal(ClientRun& run, const EndingSignal& signal) {
   ASSERT_TRUE(run.terminal->waitForProgramEnd()) << run.terminal->capture();
   EXPECT_TRUE(terminalRestored(run)) << run.terminal->capture();
   ASSERT_TRUE(run.terminal->waitForExit());
-  EXPECT_EQ(recordedStatus(run), 128 + signal.number);
+  EXPECT_EQ(run.terminal->exitStatus(), 128 + signal.number);
 }
 
 // A dial that nothing answers: the client waits on a pty of the test's.
@@ -128,7 +121,7 @@ TEST(EdgesInTerminal, SigpipeIsIgnored) {
   EXPECT_FALSE(run.terminal->waitForExit(1.0));
   run.terminal->pressKey("C-c");
   ASSERT_TRUE(run.terminal->waitForExit()) << run.terminal->capture();
-  EXPECT_EQ(recordedStatus(run), 9);
+  EXPECT_EQ(run.terminal->exitStatus(), 9);
 }
 
 long residentKilobytes(int pid) {
@@ -159,7 +152,7 @@ void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
       << run.terminal->capture();
   EXPECT_TRUE(terminalRestored(run));
   ASSERT_TRUE(run.terminal->waitForExit());
-  EXPECT_EQ(recordedStatus(run), 9);
+  EXPECT_EQ(run.terminal->exitStatus(), 9);
 }
 
 TEST(EdgesInTerminal, ADialFromDevZeroStaysBoundedAndCtrlCLeavesIt) {
@@ -214,7 +207,7 @@ TEST(EdgesInTerminal, ConfigurationFaultsAreReadableAfterTheEnd) {
     EXPECT_NE(screen.find("*** The serial port did not open: "), std::string::npos) << screen;
     EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
     ASSERT_TRUE(run.terminal->waitForExit());
-    EXPECT_EQ(recordedStatus(run), 3);
+    EXPECT_EQ(run.terminal->exitStatus(), 3);
   }
 }
 
@@ -335,7 +328,7 @@ TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
   EXPECT_NE(after.find(": Aborting."), std::string::npos) << after;
   EXPECT_LT(after.find("flooding the channel"), after.find(": Aborting.")) << after;
   ASSERT_TRUE(run.terminal->waitForExit());
-  const int status = recordedStatus(run);
+  const int status = run.terminal->exitStatus();
   EXPECT_TRUE(status == 6 || status == 7) << status;  // lost carrier or connection closed
 }
 

@@ -47,8 +47,11 @@ TmuxSession::TmuxSession(const std::string& command,
   for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
   // The shell stays a second after the program ends: tmux drops what a pane
   // printed just before it died, and the text left in the shell is checked.
+  // The status is written down too: tmux does not always keep it for a
+  // pane that ends soon after it started.
   const std::string inner = "cd " + shellQuote(workingDirectory) + " && " + envPrefix + " " +
-                            command + "; status=$?; sleep 1; exit $status";
+                            command + "; status=$?; echo $status >" + shellQuote(statusFile()) +
+                            "; sleep 1; exit $status";
   // remain-on-exit is set before the window exists, so that the text a
   // short-lived program leaves behind stays readable.
   tmux("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; new-session -d -x " +
@@ -57,6 +60,11 @@ TmuxSession::TmuxSession(const std::string& command,
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
+  std::remove(statusFile().c_str());
+}
+
+std::string TmuxSession::statusFile() const {
+  return "/tmp/" + socket_ + ".status";
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
@@ -92,13 +100,12 @@ bool TmuxSession::exited() const {
 }
 
 int TmuxSession::exitStatus() const {
-  // tmux can mark the pane dead a moment before it has the shell's status.
   std::string status;
   pollUntil(5, [&] {
-    status = tmux("display-message -p '#{pane_dead_status}'");
-    return !status.empty() && status != "\n";
+    std::ifstream file(statusFile());
+    return static_cast<bool>(file >> status);
   });
-  return status.empty() || status == "\n" ? -1 : std::atoi(status.c_str());
+  return status.empty() ? -1 : std::atoi(status.c_str());
 }
 
 bool TmuxSession::waitForExit(double seconds) const {

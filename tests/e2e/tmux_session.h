@@ -33,7 +33,7 @@ class TmuxSession {
   void typeText(const std::string& text) const;     // literal keys
   void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
   bool exited() const;
-  int exitStatus() const;  // -1 when tmux never has it
+  int exitStatus() const;  // the program's, -1 when it has not ended
   // A tmux format of the pane, such as #{alternate_on}, without its line end.
   std::string show(const std::string& format) const;
   // The process id of the named program the pane's shell runs (directly or
@@ -43,6 +43,7 @@ class TmuxSession {
  private:
   std::string tmux(const std::string& arguments) const;
   std::vector<int> shellChildren() const;
+  std::string statusFile() const;
   std::string socket_;
 };
 
