@@ -5,8 +5,8 @@
 #include "commands/closing_screen.h"
 #include "commands/help_viewer.h"
 #include "commands/private_message.h"
-#include "commands/session_log.h"
 #include "commands/shell_escape.h"
+#include "session/session_log.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::command {
@@ -39,7 +39,7 @@ void sendPrefixAlone(SessionState& s, const CommandCall&, std::string_view prefi
 }
 
 void away(SessionState& s, const CommandCall& call, std::string_view prefix) {
-  s.awayFlag = call.arguments.empty() ? 0 : 1;
+  s.awayFlag = !call.arguments.empty();
   send(s, prefix, call.arguments);
 }
 

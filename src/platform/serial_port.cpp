@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "node/embedded_node.h"
-#include "node/node_options.h"
 #include "platform/error_numbers.h"
 #include "platform/serial_options.h"
 #include "platform/serial_receiver.h"
@@ -20,8 +18,11 @@ constexpr std::string_view kTcpPrefix = "tcp:";
 
 }  // namespace
 
-SerialPort::SerialPort(const FaultRelay& faults, Environment environment)
-    : faults_(faults), environment_(std::move(environment)) {}
+SerialPort::SerialPort(const FaultRelay& faults, Environment environment,
+                       LocalFarEndFactory makeLocalFarEnd)
+    : faults_(faults),
+      environment_(std::move(environment)),
+      makeLocalFarEnd_(std::move(makeLocalFarEnd)) {}
 
 SerialPort::~SerialPort() {
   close();
@@ -47,19 +48,18 @@ std::string SerialPort::reachFarEnd(int port, int speed) {
   const std::string destination = environment_(variable);
   const std::string where = variable + "=" + destination;
   if (destination.empty()) {
-    // The embedded node's options are checked here, where a mistake in them
-    // can still be told before the dial waits for a node that never answers.
-    const std::string options = environment_("YARNWICK_NODE_OPTIONS");
+    if (!makeLocalFarEnd_) return where + ": no local far end";
+    int farEndFd = -1;
+    line_ = openLocalLinePair(farEndFd);
+    if (line_.fd < 0) return "the local line: " + std::string(std::strerror(errno));
     try {
-      node::parseNodeOptions(node::splitOptionWords(options));
+      localFarEnd_ = makeLocalFarEnd_(farEndFd, speed, environment_("YARNWICK_NODE_OPTIONS"));
     } catch (const std::invalid_argument& fault) {
-      return "YARNWICK_NODE_OPTIONS: " + std::string(fault.what());
+      LineEnd farEnd;
+      farEnd.fd = farEndFd;
+      closeLine(farEnd);
+      return fault.what();
     }
-    int nodeFd = -1;
-    line_ = openLocalLinePair(nodeFd);
-    if (line_.fd < 0) return "the embedded node: " + std::string(std::strerror(errno));
-    node_ = std::make_unique<node::EmbeddedNode>(nodeFd, options);
-    node_->setLineSpeed(speed);
   } else if (destination.starts_with(kTcpPrefix)) {
     line_ = connectTcpLine(std::string_view(destination).substr(kTcpPrefix.size()));
     if (line_.fd < 0) return where + ": no connection";
@@ -150,11 +150,11 @@ void SerialPort::close() {
 
 void SerialPort::shutDown() {
   hangUp(line_);
-  // The reader stops before its descriptor goes; the node, whose end of
+  // The reader stops before its descriptor goes; the far end, whose end of
   // the line then reads as closed, goes last.
   receiver_.reset();
   closeLine(line_);
-  node_.reset();
+  localFarEnd_.reset();
 }
 
 int SerialPort::wakeDescriptor() const {

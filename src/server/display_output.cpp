@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/session_log.h"
+#include "session/session_log.h"
 
 namespace yarnwick {
 namespace {
@@ -29,7 +29,7 @@ void writeDisplayLine(SessionState& s, std::string displayText, std::string rema
   if (remainder.empty() || displayText.empty()) return;
   insertContinuationMarks(displayText);
   s.platform.console.print(displayText, true);
-  if (s.recordingFlag != 0) copyLogLine(s, displayText);
+  if (s.recordingFlag) copyLogLine(s, displayText);
 }
 
 }  // namespace yarnwick

@@ -1,5 +1,6 @@
 #include "server/event_display.h"
 
+#include "base/ascii_text.h"
 #include "server/text_operations.h"
 #include "ui/channel_slots.h"
 #include "ui/status_line.h"
@@ -18,8 +19,8 @@ bool isOwn(const SessionState& s, const std::string& sender) {
 // The channel of a join or part, and the new name of a nickname change: the
 // line after its second word, less its carriage return.
 std::string lastParameter(SessionState& s, const ServerLineValues& v) {
-  const std::string u = withWordSkipped(withWordSkipped(v.line));
-  return firstOf(s, withWordSkipped(u), lengthOf(u) - 1);
+  const std::string afterTwoWords = withWordSkipped(withWordSkipped(v.line));
+  return firstOf(s, withWordSkipped(afterTwoWords), lengthOf(afterTwoWords) - 1);
 }
 
 // The marked echo forms: the line from k, less the carriage return.
@@ -30,9 +31,9 @@ std::string echoFrom(SessionState& s, const ServerLineValues& v, int k) {
 // The line from its first blank on, behind a mark; the whole line when it
 // holds no blank.
 void showMarkedFromFirstBlank(SessionState& s, ServerLineValues& v, const char* mark) {
-  const int k = positionOf(" ", v.line);
-  if (k == 0) return;
-  v.displayText = mark + echoFrom(s, v, k);
+  const int blank = positionOf(" ", v.line);
+  if (blank == 0) return;
+  v.displayText = mark + echoFrom(s, v, blank);
 }
 
 // The word of a who-reply's flags that the status column shows.
@@ -59,50 +60,56 @@ std::string messageText(SessionState& s, const ServerLineValues& v) {
 
 }  // namespace
 
-void showNameList(SessionState& s, ServerLineValues& v) {
-  int k = positionOf("=", v.line) + 2;
-  if (k < 3) k = positionOf("*", v.line) + 2;
-  std::string t = textFrom(s, v.line, k);
-  const int j = positionOf(" ", t);
-  std::string channel = firstOf(s, t, j);
+LineFate showNameList(SessionState& s, ServerLineValues& v) {
+  int listStart = positionOf("=", v.line) + 2;
+  if (listStart < 3) listStart = positionOf("*", v.line) + 2;
+  const std::string rest = textFrom(s, v.line, listStart);
+  const int blank = positionOf(" ", rest);
+  std::string channel = firstOf(s, rest, blank);
   if (channel == "* ") channel = "Unknown     *";
-  t = lessLastCharacter(s, textFrom(s, t, j + 1));
+  const std::string names = lessLastCharacter(s, textFrom(s, rest, blank + 1));
   if (channel.size() > 16) channel.resize(16);
-  v.displayText = filledToWidth(s, channel, 18) + t;
+  v.displayText = filledToWidth(s, channel, 18) + names;
+  return LineFate::Show;
 }
 
-void showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
+LineFate showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(withWordSkipped(v.remainder));
   v.displayText = lessLastCharacter(s, textFrom(s, v.remainder, 2));
+  return LineFate::Show;
 }
 
-void showGraphEcho(SessionState& s, ServerLineValues& v) {
+LineFate showGraphEcho(SessionState& s, ServerLineValues& v) {
   // The blank behind "grph", a blank and a word as long as the current
   // channel's name.
-  const int k = lengthOf(s.currentChannel) + 6;
-  v.displayText = ">>" + echoFrom(s, v, k);
+  const int textStart = lengthOf(s.currentChannel) + 6;
+  v.displayText = ">>" + echoFrom(s, v, textStart);
+  return LineFate::Show;
 }
 
-void showMsgEcho(SessionState& s, ServerLineValues& v) {
+LineFate showMsgEcho(SessionState& s, ServerLineValues& v) {
   showMarkedFromFirstBlank(s, v, ">>");
+  return LineFate::Show;
 }
 
-void showWallopsEcho(SessionState& s, ServerLineValues& v) {
+LineFate showWallopsEcho(SessionState& s, ServerLineValues& v) {
   showMarkedFromFirstBlank(s, v, ">>>");
+  return LineFate::Show;
 }
 
-void showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
+LineFate showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(v.remainder);
-  const int k = positionOf(" ", v.remainder) + 1;
-  const std::string target = firstOf(s, v.remainder, k - 2);
-  const std::string text = lessLastCharacter(s, textFrom(s, v.remainder, k));
-  v.remainder = textFrom(s, v.remainder, k);
+  const int textStart = positionOf(" ", v.remainder) + 1;
+  const std::string target = firstOf(s, v.remainder, textStart - 2);
+  const std::string text = lessLastCharacter(s, textFrom(s, v.remainder, textStart));
+  v.remainder = textFrom(s, v.remainder, textStart);
   const bool toChannel =
       !target.empty() && (target[0] == '+' || target[0] == '-' || target[0] == '#');
   v.displayText = toChannel ? ">> " + text : "*" + target + "* " + text;
+  return LineFate::Show;
 }
 
-void showWhoReply(SessionState& s, ServerLineValues& v) {
+LineFate showWhoReply(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(v.remainder);
   const std::string user = nextWord(s, v);
   std::string host = nextWord(s, v);
@@ -116,91 +123,98 @@ void showWhoReply(SessionState& s, ServerLineValues& v) {
   if (host.size() > 29) host.resize(29);
   v.displayText = filledToWidth(s, nickname, 11) + filledToWidth(s, name, 23) +
                   filledToWidth(s, status, 8) + user + "@" + host;
+  return LineFate::Show;
 }
 
-void showPart(SessionState& s, ServerLineValues& v) {
+LineFate showPart(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     removeChannel(s, channel);
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has left Channel " + channel;
+  return LineFate::Show;
 }
 
-void showJoin(SessionState& s, ServerLineValues& v) {
+LineFate showJoin(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     addChannel(s, channel);
-    s.namesEndSuppression = 1;
+    s.namesEndSuppression = true;
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has joined Channel " + channel;
+  return LineFate::Show;
 }
 
-void showNicknameChange(SessionState& s, ServerLineValues& v) {
+LineFate showNicknameChange(SessionState& s, ServerLineValues& v) {
   const std::string newName = lastParameter(s, v);
   if (isIgnored(s, v.sender)) s.ignoredNickname = newName;
   v.displayText = "*** " + v.sender + " " + "has changed nickname to " + newName;
   TextConsole& console = s.platform.console;
   console.print(v.displayText, true);
   s.savedRow = console.cursorRow();
-  v.alreadyShown = true;
+  return LineFate::AlreadyShown;
 }
 
-void showSignOff(SessionState& s, ServerLineValues& v) {
+LineFate showSignOff(SessionState& s, ServerLineValues& v) {
   if (isIgnored(s, v.sender)) s.ignoredNickname.clear();
   v.displayText = "*** " + v.sender + " signed off.";
+  return LineFate::Show;
 }
 
-void showTopicChange(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf(s, " :", v.line, 2);
-  const std::string topic = lessLastCharacter(s, textFrom(s, v.line, k + 2));
+LineFate showTopicChange(SessionState& s, ServerLineValues& v) {
+  const int colon = positionOf(s, " :", v.line, 2);
+  const std::string topic = lessLastCharacter(s, textFrom(s, v.line, colon + 2));
   v.displayText = "*** Topic changed to " + topic + " by " + v.sender;
+  return LineFate::Show;
 }
 
-void showInvitation(SessionState& s, ServerLineValues& v) {
-  std::string t = textFrom(s, v.line, 2);
-  t = textFrom(s, t, positionOf(" ", t));
-  const int m = lengthOf(s.nickname) + positionOf(s.nickname, t) + 1;
-  const std::string channel = lessLastCharacter(s, textFrom(s, t, m));
-  if (isIgnored(s, v.sender)) v.remainder.clear();
+LineFate showInvitation(SessionState& s, ServerLineValues& v) {
+  std::string rest = textFrom(s, v.line, 2);
+  rest = textFrom(s, rest, positionOf(" ", rest));
+  const int channelStart = lengthOf(s.nickname) + positionOf(s.nickname, rest) + 1;
+  const std::string channel = lessLastCharacter(s, textFrom(s, rest, channelStart));
   v.displayText = "*** " + v.sender + " " + "has invited you to Channel " + channel;
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showNotice(SessionState& s, ServerLineValues& v) {
+LineFate showNotice(SessionState& s, ServerLineValues& v) {
   v.remainder = textAfter(s, v.remainder, " :");
   v.displayText = v.sender + " " + lessLastCharacter(s, v.remainder);
+  return LineFate::Show;
 }
 
-void showPrivmsg(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf("PRIVMSG", v.line) + 8;
-  const int end = positionOf(s, " :", v.line, k);
-  const std::string target = charactersFrom(s, v.line, k, end - k);
+LineFate showPrivmsg(SessionState& s, ServerLineValues& v) {
+  const int targetStart = positionOf("PRIVMSG", v.line) + 8;
+  const int end = positionOf(s, " :", v.line, targetStart);
+  const std::string target = charactersFrom(s, v.line, targetStart, end - targetStart);
   const std::string text = messageText(s, v);
   v.remainder = text;
-  if (isIgnored(s, v.sender)) v.remainder.clear();
   if (isSameName(target, s.nickname)) {
     v.displayText = "*" + v.sender + "* " + text;
   } else {
     v.displayText = "<" + target + ":" + v.sender + "> " + text;
   }
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showMsg(SessionState& s, ServerLineValues& v) {
+LineFate showMsg(SessionState& s, ServerLineValues& v) {
   const std::string text = messageText(s, v);
   v.remainder = text;
-  if (isIgnored(s, v.sender)) v.remainder.clear();
   v.displayText = "<" + v.sender + "> " + text;
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showModeChange(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf(" :", v.remainder) + 2;
-  const std::string t = lessLastCharacter(s, textFrom(s, v.remainder, k));
-  const int j = positionOf(s, " ", t, k) + 1;
-  std::string modes = textFrom(s, t, j);
+LineFate showModeChange(SessionState& s, ServerLineValues& v) {
+  const int paramsStart = positionOf(" :", v.remainder) + 2;
+  const std::string params = lessLastCharacter(s, textFrom(s, v.remainder, paramsStart));
+  const int modesStart = positionOf(s, " ", params, paramsStart) + 1;
+  std::string modes = textFrom(s, params, modesStart);
   modes.erase(modes.find_last_not_of(' ') + 1);
   v.remainder = modes;
   v.displayText = "*** Channel mode changed to " + modes + " by " + v.sender;
+  return LineFate::Show;
 }
 
 }  // namespace yarnwick

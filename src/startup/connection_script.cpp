@@ -3,12 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "core/error_handler.h"
-#include "core/main_loop.h"
-#include "core/outcomes.h"
 #include "platform/keyboard.h"
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
+#include "session/error_handler.h"
+#include "session/outcomes.h"
 #include "ui/status_line.h"
 
 namespace yarnwick {
@@ -196,7 +195,6 @@ void runConnectionScript(SessionState& s) {
   registerWithServer(s);
   abandonOnRestart([&] { readFirstServerLine(s); });
   abandonOnRestart([&] { drawSessionPage(s); });
-  runMainLoop(s);
 }
 
 }  // namespace yarnwick

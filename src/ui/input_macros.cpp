@@ -1,8 +1,10 @@
 #include "ui/input_macros.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "base/ascii_text.h"
+#include "base/text_limits.h"
 
 namespace yarnwick {
 
@@ -24,7 +26,6 @@ const std::string& channel(const SessionState& s) {
 const std::string& nickname(const SessionState& s) {
   return s.nickname;
 }
-constexpr std::size_t kLongestText = 32767;
 constexpr std::string_view kShellCommand = "/exec";
 
 struct MacroPass {
@@ -63,14 +64,12 @@ std::string runPass(std::string line, std::string_view code, const std::string& 
 // The command word as the dispatcher reads it: up to the first blank,
 // letter case aside.
 bool isShellCommand(std::string_view line) {
-  const std::string_view word = line.substr(0, line.find(' '));
-  return std::equal(word.begin(), word.end(), kShellCommand.begin(), kShellCommand.end(),
-                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+  return lowerCase(line.substr(0, line.find(' '))) == kShellCommand;
 }
 
 // Bytes that stand for themselves wherever they are in a word, quoted or not.
 bool plainInAnyQuoting(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+  return lowerLetter(c) != upperLetter(c) || isDigit(c) ||
          std::string_view("_-.,:/@%+=#").find(c) != std::string_view::npos;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/command_dispatcher.h"
 #include "ui/channel_slots.h"
 #include "ui/edit_view.h"
 #include "ui/input_history.h"
@@ -27,6 +26,7 @@ enum class Next {
 
 struct LineEdit {
   SessionState& s;
+  CommandRunner runCommand;
   EditView view;
   std::string restartText;
 };
@@ -37,16 +37,12 @@ bool isPrintable(const std::string& key) {
   return (byte >= 32 && byte <= 125) || key[0] == kCtrlG;
 }
 
-void runHotKeyCommand(SessionState& s, std::string commandLine) {
-  dispatchCommand(s, commandLine);
-}
-
 Next insertCharacter(LineEdit& e, char typed) {
   EditView& v = e.view;
   if (v.buffer.size() >= kEditBufferLimit) return Next::Wait;
   const char byte = typed == kCtrlG ? kShownCtrlG : typed;
   const auto at = static_cast<std::size_t>(v.position() - 1);
-  if (at < v.buffer.size() && e.s.insertFlag == 0) {
+  if (at < v.buffer.size() && !e.s.insertFlag) {
     v.buffer[at] = byte;
   } else {
     v.buffer.insert(at, 1, byte);
@@ -125,23 +121,23 @@ Next historyDown(LineEdit& e) {
 }
 
 Next clearScreen(LineEdit& e) {
-  runHotKeyCommand(e.s, "/clear");
+  e.runCommand(e.s, "/clear");
   return Next::Wait;
 }
 
 Next help(LineEdit& e) {
-  runHotKeyCommand(e.s, "/help");
+  e.runCommand(e.s, "/help");
   return Next::Abandon;
 }
 
 // Ends the program; should the session go on after all, the key is ignored.
 Next quit(LineEdit& e) {
-  runHotKeyCommand(e.s, "/quit");
+  e.runCommand(e.s, "/quit");
   return Next::Wait;
 }
 
 Next toggleInsert(LineEdit& e) {
-  e.s.insertFlag = 1 - e.s.insertFlag;
+  e.s.insertFlag = !e.s.insertFlag;
   return Next::Redraw;
 }
 
@@ -209,14 +205,13 @@ std::string awaitKey(LineEdit& e) {
   }
 }
 
-EditOutcome endWithLine(SessionState& s, std::string line) {
+EditedLine endWithLine(SessionState& s, std::string line) {
   s.platform.console.setWindow(1, 23);
   s.platform.console.setColors(7, 0);
-  s.keyText = std::move(line);
-  return EditOutcome::Line;
+  return {EditOutcome::Line, std::move(line)};
 }
 
-EditOutcome finishLine(LineEdit& e) {
+EditedLine finishLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   storeInHistory(e.s.history, e.view.buffer);
   std::string line = e.view.buffer;
@@ -224,16 +219,16 @@ EditOutcome finishLine(LineEdit& e) {
   return endWithLine(e.s, std::move(line));
 }
 
-EditOutcome discardLine(LineEdit& e) {
+EditedLine discardLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   return endWithLine(e.s, "");
 }
 
 }  // namespace
 
-EditOutcome editLine(SessionState& s, std::string firstText) {
+EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
   s.platform.console.setWindow(25, 25);
-  LineEdit e{s, {}, {}};
+  LineEdit e{s, runCommand, {}, {}};
   std::string key = restart(e, firstText);
   for (;;) {
     if (key.empty()) {
@@ -256,8 +251,7 @@ EditOutcome editLine(SessionState& s, std::string firstText) {
       case Next::Discard:
         return discardLine(e);
       case Next::Abandon:
-        s.keyText.clear();
-        return EditOutcome::Abandoned;
+        return {EditOutcome::Abandoned, ""};
     }
   }
 }

@@ -1,12 +1,13 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/entered_line.h"
-#include "core/error_handler.h"
+#include "app/entered_line.h"
+#include "commands/help_viewer.h"
+#include "session/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -45,12 +46,10 @@ TEST(EnteredLine, GoesToThePartnerTheChannelOrIsReported) {
     Scenario t;
     t.startSession();
     t.s.savedRow = 5;
-    t.s.savedColumn = 1;
     t.s.privatePartner = c.partner;
     t.s.currentChannel = c.channel;
-    t.s.keyText = c.line;
     AfterEnteredLine after = NextPass;
-    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s); }), RunEnd::Returned);
+    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s, c.line); }), RunEnd::Returned);
     EXPECT_EQ(after, c.after);
     t.expectSent(c.sent);
     t.expectRow(5, c.shown);
@@ -67,9 +66,7 @@ TEST(EnteredLine, AnInvalidCommandLeavesTheSavedRowForTheNextOutput) {
   t.console.print("line one", true);
   t.console.print("line two", true);
   t.s.savedRow = 2;
-  t.s.savedColumn = 1;
-  t.s.keyText = "/xyz";
-  t.run([&] { actOnEnteredLine(t.s); });
+  t.run([&] { actOnEnteredLine(t.s, "/xyz"); });
   t.expectRow(1, "line one");
   t.expectRow(2, "*** Invalid Command: /xyz");
   EXPECT_EQ(t.s.enteredLine, "");
@@ -95,13 +92,11 @@ TEST(MainLoopPass, AKeySavesTheCursorRowBeforeTheEdit) {
   t.startSession();
   t.console.locate(9, 20);
   t.s.savedRow = 2;
-  t.s.savedColumn = 7;
   t.typeKeys("\r");
   bool idle = true;
   EXPECT_EQ(t.run([&] { idle = runMainLoopPass(t.s); }), RunEnd::Returned);
   EXPECT_FALSE(idle);
   EXPECT_EQ(t.s.savedRow, 9);
-  EXPECT_EQ(t.s.savedColumn, 1);
   // The status-line redraw put the cursor back at the saved position.
   EXPECT_EQ(t.console.cursorRow(), 9);
   EXPECT_EQ(t.console.cursorColumn(), 1);
@@ -114,13 +109,11 @@ TEST(MainLoopPass, ServingTheSerialLineSavesTheCursorRowAfterwards) {
   t.startSession();
   t.console.locate(7, 12);
   t.s.savedRow = 3;
-  t.s.savedColumn = 4;
   t.receive("PING :irc.tolva.net");  // answered, nothing shown
   bool idle = true;
   EXPECT_EQ(t.run([&] { idle = runMainLoopPass(t.s); }), RunEnd::Returned);
   EXPECT_FALSE(idle);
   EXPECT_EQ(t.s.savedRow, 7);
-  EXPECT_EQ(t.s.savedColumn, 1);
 }
 
 TEST(MainLoop, SleepsUntilAKeyArrivesInsteadOfSpinning) {
@@ -146,7 +139,7 @@ TEST(MainLoop, ARestartAbandonsThePassAndTheLoopGoesOn) {
   t.serial.failOpen(68);
   t.serial.open("COM1: 2400,E,7,1,RB32767,RS,DS0");
   t.console.clearWindow();
-  armErrorTarget(t.s, ErrorTarget::HelpFile);
+  armHelpFileTarget(t.s);
   t.typeKeys("a\rb\r");
   EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
   t.expectRow(1, "*** Help file not found.");

@@ -297,11 +297,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, ShellEdges, ::testing::Values(ServerKind::kNgi
 
 // A server with an operator who can end another user's connection.
 std::unique_ptr<IrcServer> startServerWithOperator() {
-  const std::string script = std::string(YARNWICK_SOURCE_DIR) + "/scripts/ngircd-config.sh ";
-  auto server = std::make_unique<IrcServer>(ServerKind::kNgircd, [&](int port, const std::string&) {
-    return runCommand(script + std::to_string(port) + " 120") +
-           "[Operator]\nName = boss\nPassword = secret\n";
-  });
+  testing::ServerSettings settings;
+  settings.operatorLogin = "boss:secret";
+  auto server = std::make_unique<IrcServer>(ServerKind::kNgircd, settings);
   if (!server->running()) throw std::runtime_error("ngircd did not start: " + server->log());
   return server;
 }

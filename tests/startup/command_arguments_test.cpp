@@ -1,6 +1,6 @@
 // --help and --version answer without starting a session; every other
 // command line is the nickname.
-#include "startup/command_arguments.h"
+#include "app/command_arguments.h"
 
 #include <gtest/gtest.h>
 

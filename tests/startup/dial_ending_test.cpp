@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/exit_status.h"
+#include "session/exit_status.h"
 #include "platform/keyboard.h"
 #include "startup/connection_test_support.h"
 

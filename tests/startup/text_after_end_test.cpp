@@ -1,13 +1,13 @@
 // What stays on the terminal once the program has ended: the closing screen
 // alone after /quit, the last of the conversation above the fatal message
 // after any other end.
-#include "startup/text_after_end.h"
+#include "app/text_after_end.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/exit_status.h"
+#include "session/exit_status.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

@@ -1,0 +1,58 @@
+#include "app/main_loop.h"
+
+#include <optional>
+#include <string>
+
+#include "app/entered_line.h"
+#include "commands/command_dispatcher.h"
+#include "server/server_line_reader.h"
+#include "server/server_message_handler.h"
+#include "session/outcomes.h"
+#include "ui/line_editor.h"
+#include "ui/status_line.h"
+
+namespace yarnwick {
+namespace {
+
+// Longest sleep of an idle pass. The sleep ends as soon as a key (a lone Esc
+// included, once its delay is over) or a received byte waits, so the bound
+// only limits how long a wake-up that went missing could hold the program.
+constexpr double kIdleSleep = 5.0;
+
+// From a waiting key to a finished line and what becomes of it.
+AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
+  saveOutputPosition(s);
+  EditedLine edited = editLine(s, std::move(key), dispatchCommand);
+  if (edited.outcome == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
+  return actOnEnteredLine(s, std::move(edited.line));
+}
+
+void serveSerialLine(SessionState& s) {
+  if (std::optional<std::string> line = readServerLine(s)) handleServerLine(s, *line);
+  saveOutputPosition(s);
+}
+
+}  // namespace
+
+bool runMainLoopPass(SessionState& s) {
+  std::string key = s.platform.console.readKey();
+  const bool keyWaited = !key.empty();
+  if (keyWaited && serveKeyboard(s, std::move(key)) == AfterEnteredLine::NextPass) return false;
+  if (s.platform.serial.bytesWaiting() == 0) return !keyWaited;
+  serveSerialLine(s);
+  return false;
+}
+
+void runMainLoop(SessionState& s) {
+  s.mainLoopStarted = true;
+  for (;;) {
+    try {
+      if (runMainLoopPass(s)) s.platform.system.waitForInput(kIdleSleep);
+    } catch (const RestartMainLoop&) {
+      // Whatever was in progress is abandoned; the next pass begins afresh
+      // with the screen and the session values as they are.
+    }
+  }
+}
+
+}  // namespace yarnwick

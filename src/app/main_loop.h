@@ -1,0 +1,11 @@
+#pragma once
+#include "session/session_state.h"
+
+namespace yarnwick {
+
+// The session's loop: keyboard, then serial line, for ever.
+[[noreturn]] void runMainLoop(SessionState& s);
+// One pass; returns true when it found nothing to do.
+bool runMainLoopPass(SessionState& s);
+
+}  // namespace yarnwick

@@ -1,9 +1,0 @@
-#include "commands/keep_alive.h"
-
-namespace yarnwick {
-
-void sendKeepAlive(SessionState& s) {
-  s.platform.serial.sendLine("PONG " + s.rc.serverHost);
-}
-
-}  // namespace yarnwick

@@ -1,0 +1,13 @@
+#pragma once
+#include <string_view>
+
+#include "session/session_state.h"
+
+namespace yarnwick {
+
+// /log: starts recording into IRC.LOG when off, stops it when on.
+void toggleRecording(SessionState& s);
+// Appends one shown line to the log while recording.
+void copyLogLine(SessionState& s, std::string_view text);
+
+}  // namespace yarnwick
