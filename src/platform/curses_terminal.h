@@ -1,7 +1,8 @@
 #pragma once
 // The terminal front end: shows the console's shown page in the top-left
-// 80 by 25 cells of the terminal through ncursesw and is the keyboard the
-// console reads. Every cell is drawn as its code page 437 glyph in Unicode
+// 80 by 25 cells of the terminal through ncursesw (in a terminal of 24 rows
+// the session page without its top row) and is the keyboard the console
+// reads. Every cell is drawn as its code page 437 glyph in Unicode
 // with its colours, so no byte the program prints ever reaches the terminal
 // raw. Keys are read as raw bytes from standard input and decoded by
 // KeyDecoder, whatever TERM claims. The screen is pushed when the program

@@ -111,6 +111,34 @@ TEST(EdgesInTerminal, EachEndingSignalWhileConnectedRestoresTheTerminal) {
   }
 }
 
+// Keys typed while the program could not read them are dropped at its end
+// and never reach the shell: here they wait while it is stopped, and a
+// fatal signal ends it as soon as it runs again.
+TEST(EdgesInTerminal, UnreadKeysNeverReachTheShell) {
+  for (const EndingSignal& signal :
+       {EndingSignal{SIGQUIT, "QUIT"}, EndingSignal{SIGTERM, "TERM"}}) {
+    SCOPED_TRACE(signal.name);
+    PtyLine line;
+    ClientRun run = startClient(ircrcText(), {{"YARNWICK_COM1", line.slavePath()}}, "joe", 25,
+                                "stty -icanon min 0 time 5; typed=$(dd bs=64 count=1 2>/dev/null); "
+                                "stty icanon; echo \"typed:[$typed]\" > typed.txt");
+    ASSERT_TRUE(run.terminal->waitFor("Dialing 5551234")) << run.terminal->capture();
+    const int pid = run.terminal->programPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    run.terminal->typeText("echo LEAKED");
+    run.terminal->pressKey("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(pid, signal.number), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    const std::string typed = run.directory + "/typed.txt";
+    ASSERT_TRUE(pollUntil(10, [&] { return std::filesystem::exists(typed); }))
+        << run.terminal->capture();
+    EXPECT_TRUE(pollUntil(2, [&] { return readTextFile(typed) == "typed:[]\n"; }))
+        << readTextFile(typed);
+  }
+}
+
 // SIGPIPE is ignored: the session goes on, and Ctrl-C still leaves the dial.
 TEST(EdgesInTerminal, SigpipeIsIgnored) {
   PtyLine line;
