@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "session/exit_status.h"
 #include "platform/keyboard.h"
+#include "session/exit_status.h"
 #include "startup/connection_test_support.h"
 
 namespace yarnwick::testing {
