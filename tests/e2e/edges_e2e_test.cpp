@@ -173,7 +173,9 @@ void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
     largest = std::max(largest, residentKilobytes(pid));
   }
   EXPECT_GT(largest, 0);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory back for a while
   EXPECT_LT(largest, kGenerousKilobytes);
+#endif
   run.terminal->pressKey(leaveKey);
   ASSERT_TRUE(run.terminal->waitForProgramEnd()) << run.terminal->capture();
   EXPECT_NE(run.terminal->capture().find("*** Dial abandoned: Aborting."), std::string::npos)
