@@ -19,9 +19,11 @@ constexpr double kHostLimit = 15.0;  // seconds from each telnet request
 // between sleeps.
 constexpr double kIdleSleep = 0.05;
 
-// The received texts are kept to the longest text; the searches look only
-// at their ends, which a cut at the front never touches.
+// The received texts are kept to the longest text. The searches look only
+// at their ends, for words far shorter than what a cut keeps; cutting to a
+// short tail at once, rather than a byte at a time, keeps a flood cheap.
 constexpr std::size_t kLongestText = 32767;
+constexpr std::size_t kTailKeptAtACut = 64;
 // How often the keyboard is looked at while bytes keep arriving.
 constexpr double kKeyCheckInterval = 0.05;
 
@@ -87,7 +89,7 @@ class DialWait {
 
 void appendBounded(std::string& text, const std::string& bytes) {
   text += bytes;
-  if (text.size() > kLongestText) text.erase(0, text.size() - kLongestText);
+  if (text.size() > kLongestText) text.erase(0, text.size() - kTailKeptAtACut);
 }
 
 // The modem's CONNECT line is shown from "CONNECT" up to its carriage

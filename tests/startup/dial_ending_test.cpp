@@ -133,5 +133,16 @@ TEST(LeavingTheDial, LongTextsStillFindTheirWords) {
   EXPECT_NE(t.sentSoFar().find("nick "), std::string::npos);
 }
 
+// The text is cut while a word is arriving: the part already there stays.
+TEST(LeavingTheDial, AWordArrivingAcrossACutIsFound) {
+  for (std::size_t before : {32760u, 32766u, 32767u}) {
+    SCOPED_TRACE(before);
+    Scenario t;
+    prepareDialling(t, {{std::string(before, 'x'), 1.0}, {"Which Host?", 2.0}, {"connect", 3.0}});
+    EXPECT_EQ(connect(t), RunEnd::ScriptExhausted) << t.diagnostics();
+    EXPECT_TRUE(t.s.mainLoopStarted);
+  }
+}
+
 }  // namespace
 }  // namespace yarnwick::testing
