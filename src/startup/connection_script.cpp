@@ -121,7 +121,7 @@ void dialNode(SessionState& s) {
   if (s.lastErrorNumber == error::kFileNotOpen) {
     const std::string reason = serial.openFailure();
     endWith(s, kUnusableConnection,
-            reason.empty() ? "" : "*** The serial port did not open: " + reason);
+            reason.empty() ? "" : "*** COM" + s.rc.portNumber + " did not open: " + reason);
   }
 
   DialWait wait(s);

@@ -216,12 +216,15 @@ TEST(EdgesInTerminal, ConfigurationFaultsAreReadableAfterTheEnd) {
     std::string port;
     std::string speed;
     std::string nodeOptions;
+    std::string device;  // where port 1 leads; the embedded node when empty
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"bad speed", "1", "2401", "", "speed \"2401\" is not one of 75 110"},
-      {"port 3", "3", "2400", "", "there is no port COM3, only COM1 and COM2"},
-      {"bad node option", "1", "2400", "--bogus", "YARNWICK_NODE_OPTIONS: "},
+      {"bad speed", "1", "2401", "", "", "speed \"2401\" is not one of 75 110"},
+      {"port 3", "3", "2400", "", "", "there is no port COM3, only COM1 and COM2"},
+      {"bad node option", "1", "2400", "--bogus", "", "YARNWICK_NODE_OPTIONS: "},
+      {"missing device", "1", "2400", "", "/dev/ttyNothere",
+       "YARNWICK_COM1=/dev/ttyNothere: No such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,12 +232,13 @@ TEST(EdgesInTerminal, ConfigurationFaultsAreReadableAfterTheEnd) {
     ircrc.replace(ircrc.find("\r\n1\r\n2400\r\n"), 11, "\r\n" + c.port + "\r\n" + c.speed + "\r\n");
     std::map<std::string, std::string> environment = {{"IRCNICK", "joe"}};
     if (!c.nodeOptions.empty()) environment["YARNWICK_NODE_OPTIONS"] = c.nodeOptions;
+    if (!c.device.empty()) environment["YARNWICK_COM1"] = c.device;
     ClientRun run = startClient(ircrc, environment, "", 25, kRecordTerminal);
     ASSERT_TRUE(run.terminal->waitForProgramEnd(5)) << run.terminal->capture();
     EXPECT_TRUE(terminalRestored(run));
     const std::string screen = run.terminal->capture();
     EXPECT_NE(screen.find("*** Unusable connection: Aborting."), std::string::npos) << screen;
-    EXPECT_NE(screen.find("*** The serial port did not open: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("*** COM" + c.port + " did not open: "), std::string::npos) << screen;
     EXPECT_NE(screen.find(c.reason), std::string::npos) << screen;
     ASSERT_TRUE(run.terminal->waitForExit());
     EXPECT_EQ(run.terminal->exitStatus(), 3);

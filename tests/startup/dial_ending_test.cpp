@@ -91,19 +91,21 @@ TEST(LeavingTheDial, EachFatalEndHasItsStatus) {
 // below the fatal message, since "*** Error: #64" alone tells nothing.
 TEST(LeavingTheDial, APortThatDidNotOpenIsExplained) {
   struct Case {
+    std::string port;  // line 5 of ircrc
     int errorNumber;
     std::string reason;
     std::string secondRow;  // page 0
   };
   const std::vector<Case> cases = {
-      {64, "speed 2401 is not one", "*** The serial port did not open: speed 2401 is not one"},
-      {68, "there is no port COM3", "*** The serial port did not open: there is no port COM3"},
-      {68, "", ""},
+      {"1", 64, "speed 2401 is not one", "*** COM1 did not open: speed 2401 is not one"},
+      {"3", 68, "there is no port COM3", "*** COM3 did not open: there is no port COM3"},
+      {"1", 68, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     Scenario t;
     prepareDialling(t, {});
+    t.s.rc.portNumber = c.port;
     t.serial.failOpen(c.errorNumber, c.reason);
     EXPECT_EQ(t.run([&] { t.s.platform.serial.open("COM1: 2400,E,7,1"); }), RunEnd::Returned);
     t.expectRow(1, "*** Error: #" + std::to_string(c.errorNumber));
