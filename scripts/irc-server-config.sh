@@ -11,7 +11,6 @@
 # token of a PING it sends before registration). Options:
 #   --ping SECONDS      idle time before the server pings a client (120)
 #   --pong SECONDS      how long ngircd waits for the answer (20)
-#   --oper NAME:PASSWORD an operator who may KILL
 #   --nick-length N     longest nickname (the server's own default if not given)
 #   --channel NAME      a channel that always exists, with a topic (ngircd only)
 #   --motd TEXT         the message of the day
@@ -20,6 +19,7 @@
 #                       fingerprint in WHOIS
 #   --tls-key FILE      the certificate's private key (PEM)
 #   --password TEXT     the server password clients must give with PASS
+#   --operator NAME:PASSWORD   an IRC operator who may use KILL
 set -euo pipefail
 
 usage() {
@@ -37,22 +37,22 @@ name="irc.yarnwick.local"
 description="Yarnwick local server"
 ping=120
 pong=20
-oper=""
 nick_length=""
 channel=""
 motd="Welcome to your local IRC server."
 tls_cert=""
 tls_key=""
 password=""
+operator=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
     --ping) ping="$2" ;;
     --pong) pong="$2" ;;
-    --oper) oper="$2" ;;
     --nick-length) nick_length="$2" ;;
     --channel) channel="$2" ;;
     --motd) motd="$2" ;;
+    --operator) operator="$2" ;;
     --tls-cert) tls_cert="$2" ;;
     --tls-key) tls_key="$2" ;;
     --password) password="$2" ;;
@@ -100,7 +100,7 @@ CONF
   [ -z "$channel" ] || printf '[Channel]\nName = %s\nTopic = Yarnwick chat\n' "$channel"
   [ -z "$tls_cert" ] || printf '[SSL]\nCertFile = %s\nKeyFile = %s\nPorts = %s\n' \
     "$tls_cert" "$tls_key" "$port"
-  [ -z "$oper" ] || printf '[Operator]\nName = %s\nPassword = %s\n' "${oper%%:*}" "${oper#*:}"
+  [ -z "$operator" ] || printf '[Operator]\nName = %s\nPassword = %s\n' "${operator%%:*}" "${operator#*:}"
 }
 
 inspircd_config() {
@@ -134,9 +134,9 @@ CONF
 <performance nouserdns="yes">
 CONF
   [ -z "$nick_length" ] || echo "<limits maxnick=\"$nick_length\">"
-  [ -z "$oper" ] || printf '%s\n%s\n<oper name="%s" password="%s" host="*@*" type="Killer">\n' \
+  [ -z "$operator" ] || printf '%s\n%s\n<oper name="%s" password="%s" host="*@*" type="Killer">\n' \
     '<class name="Kill" commands="KILL">' '<type name="Killer" classes="Kill">' \
-    "${oper%%:*}" "${oper#*:}"
+    "${operator%%:*}" "${operator#*:}"
 }
 
 # ircd-hybrid finds its modules in "modules" of the directory it runs in.
@@ -179,8 +179,8 @@ general {
 };
 motd { mask = "*"; file = "$dir/motd.txt"; };
 CONF
-  [ -z "$oper" ] || printf 'operator { name = "%s"; user = "*@*"; password = "%s"; encrypted = no; class = "users"; flags = kill; };\n' \
-    "${oper%%:*}" "${oper#*:}"
+  [ -z "$operator" ] || printf 'operator { name = "%s"; user = "*@*"; password = "%s"; encrypted = no; class = "users"; flags = kill; };\n' \
+    "${operator%%:*}" "${operator#*:}"
   cat <<CONF
 log {
 	use_logging = yes;

@@ -53,7 +53,7 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
   }
 
   virtual yarnwick::testing::ServerSettings serverSettings() const {
-    return {.nickLength = 30, .oper = "boss:secret"};
+    return {.nickLength = 30, .operatorLogin = "boss:secret"};
   }
 
   void say(const std::string& bytes) { writeAll(line_, bytes); }

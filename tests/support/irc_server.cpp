@@ -83,7 +83,9 @@ std::string writeConfiguration(ServerKind kind, const std::filesystem::path& dir
       std::to_string(settings.pingSeconds),
       "--pong",
       std::to_string(settings.pongSeconds)};
-  if (!settings.oper.empty()) arguments.insert(arguments.end(), {"--oper", settings.oper});
+  if (!settings.operatorLogin.empty()) {
+    arguments.insert(arguments.end(), {"--operator", settings.operatorLogin});
+  }
   if (settings.nickLength > 0) {
     arguments.insert(arguments.end(), {"--nick-length", std::to_string(settings.nickLength)});
   }
