@@ -97,7 +97,7 @@ TEST(EdgesInTerminal, EachEndingSignalWhileDiallingRestoresTheTerminal) {
 
 TEST(EdgesInTerminal, EachEndingSignalWhileConnectedRestoresTheTerminal) {
   if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
-  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, 120);
+  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, {});
   int session = 0;
   for (const EndingSignal& signal : kEndingSignals) {
     const std::string nickname = "sig" + std::to_string(++session);
@@ -368,7 +368,7 @@ TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
 // and keeps its status and input lines in view.
 TEST(EdgesInTerminal, AnEightyByTwentyFourTerminalHoldsTheSession) {
   if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
-  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, 120);
+  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, {});
   ClientRun run = startClient(
       ircrcText(),
       {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},
