@@ -32,24 +32,17 @@ ClientRun startClient(const std::string& ircrc,
                       const std::map<std::string, std::string>& environment,
                       const std::string& arguments) {
   ClientRun run;
-  run.directory = makeTemporaryDirectory();
-  if (!ircrc.empty()) writeTextFile(run.directory + "/ircrc", ircrc);
+  if (!ircrc.empty()) writeTextFile(run.directory.file("ircrc"), ircrc);
   std::map<std::string, std::string> env = environment;
   env.emplace("TERM", "xterm-256color");
   env.emplace("LANG", "C.UTF-8");
   run.terminal = std::make_unique<TmuxSession>(shellQuote(clientBinary()) + " " + arguments, env,
-                                               run.directory);
+                                               run.directory.path().string());
   return run;
 }
 
-ClientRun::~ClientRun() {
-  if (!terminal) return;  // moved from, or never started
-  terminal.reset();
-  removeTemporaryDirectory(directory);
-}
-
 std::string ClientRun::log() const {
-  return readTextFile(directory + "/IRC.LOG");
+  return readTextFile(directory.file("IRC.LOG"));
 }
 
 }  // namespace yarnwick::e2e
