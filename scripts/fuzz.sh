@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
 # Sanitizer, libFuzzer) and runs each for a fixed number of executions,
-# spread over parallel jobs; all four targets run side by side. Findings and
-# logs are left in build-fuzz/findings/.
+# spread over parallel jobs; all the targets of tests/fuzz/targets.txt run
+# side by side. Findings and logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
 jobs="${2:-1}"
-targets=(server_lines command_lines line_editor config_file)
+mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
 
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
