@@ -22,9 +22,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The IRC servers come as system services; the tests start their own, so
+# none is started by this installation (invoke-rc.d asks policy-rc.d, and
+# 101 means "not now"). A policy the machine already has is left as it is.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  trap 'rm -f "$policy"' EXIT
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# The packaged servers must not keep running as system services.
-for service in ngircd inspircd; do
-  command -v "$service" >/dev/null && pkill -x "$service" 2>/dev/null || true
-done
