@@ -48,7 +48,11 @@ TmuxSession::TmuxSession(const std::string& command,
 }
 
 TmuxSession::~TmuxSession() {
-  tmux("kill-server");
+  try {
+    tmux("kill-server");
+  } catch (const std::exception&) {
+    // No shell could be started to end the server; a destructor can do no more.
+  }
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
