@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package yarnwick_VERSION_ARCH.deb (client, node, man
-# pages, help topics, sample ircrc) in build-deb/, for the prefix /usr.
+# pages, help topics, sample ircrc, and the node's systemd units of
+# contrib/systemd if there are any) in build-deb/, for the prefix /usr.
 #
 #   scripts/package.sh [--check]
 #
@@ -52,6 +53,16 @@ help="$(sed -n 7p "$sample" | tr -d '\r')"
 [ -f "$help/help.hlp" ] || fail "the help directory of $sample ($help) holds no help.hlp"
 [ "$(ls "$help"/*.hlp | wc -l)" -eq "$(ls help/*.hlp | wc -l)" ] ||
   fail "$help holds other topics than help/"
+
+# The node's systemd units, when the tree has them, start the installed node.
+for unit in contrib/systemd/*.service contrib/systemd/*.socket; do
+  [ -e "$unit" ] || continue
+  installed="/usr/lib/systemd/system/$(basename "$unit")"
+  [ -f "$installed" ] || fail "$installed is not installed"
+  if grep -q '^ExecStart=' "$installed" && ! grep -q '^ExecStart=/usr/bin/' "$installed"; then
+    fail "$installed starts no installed program: $(grep '^ExecStart=' "$installed")"
+  fi
+done
 
 # /help in a session of the installed client, started with the installed
 # sample as its ircrc, against a local server: the topics page shows.
