@@ -4,8 +4,9 @@
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-run_packages=(cmake g++ make libncurses-dev ngircd)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev)
+run_packages=(cmake g++ make libncurses-dev ngircd python3)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev clang-format clang-tidy
+  dpkg-dev man-db)
 
 packages=("${run_packages[@]}")
 [ "${1:-test}" = test ] && packages+=("${test_packages[@]}")
