@@ -4,6 +4,7 @@
 # spread over parallel jobs; all the targets of tests/fuzz/targets.txt run
 # side by side. Findings and logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
+# The environment variable JOBS sets how many compilers run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
@@ -13,7 +14,7 @@ mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
+cmake --build build-fuzz -j"${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 # File-heavy targets run far faster on a memory file system.
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
