@@ -4,12 +4,17 @@
 # spread over parallel jobs; all the targets of tests/fuzz/targets.txt run
 # side by side. Findings and logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
-# The environment variable JOBS sets how many compilers run at once.
+# The environment variable JOBS sets how many compilers run at once;
+# FUZZ_TARGETS="node_core key_decoder" runs only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
 jobs="${2:-1}"
-mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
+fi
 
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
