@@ -5,8 +5,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make libncurses-dev ngircd python3)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev clang-format clang-tidy
-  dpkg-dev man-db)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat
+  clang-format clang-tidy dpkg-dev man-db)
 
 packages=("${run_packages[@]}")
 [ "${1:-test}" = test ] && packages+=("${test_packages[@]}")
