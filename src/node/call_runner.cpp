@@ -22,7 +22,7 @@ constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
 constexpr std::size_t kReadSize = 4096;
 // A host that stops taking data holds the caller back at this much.
-constexpr std::size_t kServerLimit = 64 * 1024;
+constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
