@@ -4,8 +4,8 @@
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-run_packages=(cmake g++ make libncurses-dev ngircd python3)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat
+run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd python3)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat openssl
   clang-format clang-tidy dpkg-dev man-db)
 
 packages=("${run_packages[@]}")

@@ -40,6 +40,10 @@ inline constexpr const char* kServerDescription = "Yarnwick local server";
 struct ServerSettings {
   int pingSeconds = 120;  // idle time before the server pings a client
   int nickLength = 0;     // the longest nickname; 0 leaves the server's default
+  // A server that takes only TLS on its port shows this certificate; empty: plain.
+  std::string tlsCertFile = "";
+  std::string tlsKeyFile = "";
+  std::string password = "";  // the server password (PASS) clients must give; empty: none
 };
 
 // The server runs in a temporary directory of its own, with its
