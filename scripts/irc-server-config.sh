@@ -17,10 +17,11 @@
 #                       fingerprint in WHOIS
 #   --tls-key FILE      the certificate's private key (PEM)
 #   --password TEXT     the server password clients must give with PASS
+#   --operator NAME:PASSWORD   an IRC operator who may use KILL (ngircd only)
 set -euo pipefail
 
 usage() {
-  sed -n '2,19p' "$0" >&2
+  sed -n '2,20p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -39,6 +40,7 @@ motd="Welcome to your local IRC server."
 tls_cert=""
 tls_key=""
 password=""
+operator=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
@@ -46,6 +48,7 @@ while [ $# -gt 0 ]; do
     --nick-length) nick_length="$2" ;;
     --channel) channel="$2" ;;
     --motd) motd="$2" ;;
+    --operator) operator="$2" ;;
     --tls-cert) tls_cert="$2" ;;
     --tls-key) tls_key="$2" ;;
     --password) password="$2" ;;
@@ -93,11 +96,12 @@ CONF
   [ -z "$channel" ] || printf '[Channel]\nName = %s\nTopic = Yarnwick chat\n' "$channel"
   [ -z "$tls_cert" ] || printf '[SSL]\nCertFile = %s\nKeyFile = %s\nPorts = %s\n' \
     "$tls_cert" "$tls_key" "$port"
+  [ -z "$operator" ] || printf '[Operator]\nName = %s\nPassword = %s\n' "${operator%%:*}" "${operator#*:}"
 }
 
 inspircd_config() {
-  if [ -n "$channel" ]; then
-    echo "inspircd: --channel is not supported" >&2
+  if [ -n "$channel" ] || [ -n "$operator" ]; then
+    echo "inspircd: --channel and --operator are not supported" >&2
     exit 2
   fi
   tls_profile=""

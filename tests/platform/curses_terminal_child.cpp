@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
   std::ofstream keys(argv[1]);
-  terminal.setTerminationHandler([&] {
+  terminal.setTerminationHandler([&](int) {
     keys << "terminated\n" << std::flush;
     throw Terminated{};
   });

@@ -51,6 +51,9 @@ std::string writeConfiguration(ServerKind kind, const std::filesystem::path& dir
       std::to_string(port),
       "--ping",
       std::to_string(settings.pingSeconds)};
+  if (!settings.operatorLogin.empty()) {
+    arguments.insert(arguments.end(), {"--operator", settings.operatorLogin});
+  }
   if (settings.nickLength > 0) {
     arguments.insert(arguments.end(), {"--nick-length", std::to_string(settings.nickLength)});
   }

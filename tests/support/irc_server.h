@@ -44,6 +44,7 @@ struct ServerSettings {
   std::string tlsCertFile = "";
   std::string tlsKeyFile = "";
   std::string password = "";  // the server password (PASS) clients must give; empty: none
+  std::string operatorLogin = "";  // "NAME:PASSWORD" of an IRC operator; none when empty
 };
 
 // The server runs in a temporary directory of its own, with its

@@ -75,6 +75,7 @@ class Scenario {
   ScriptedSystem system{relay, clock, keyboard, serial};
   DosFileSystem files;
   SessionState s;
+  int exitStatus = -1;  // of the last run that ended the program
 
  private:
   std::size_t sentChecked_ = 0;
@@ -90,7 +91,8 @@ RunEnd Scenario::run(Body body) {
     return RunEnd::Stalled;
   } catch (const RestartMainLoop&) {
     return RunEnd::Restart;
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd& end) {
+    exitStatus = end.exitStatus;
     return RunEnd::ProgramEnd;
   }
   return RunEnd::Returned;
