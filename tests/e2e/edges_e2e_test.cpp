@@ -162,7 +162,7 @@ long residentKilobytes(int pid) {
 
 // The memory a dial flooded with bytes holds stays far below what an
 // unbounded text would reach in the same time (hundreds of megabytes).
-constexpr long kGenerousKilobytes = 64 * 1024;
+constexpr long kGenerousKilobytes = 64L * 1024;
 
 void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
   const int pid = run.terminal->programPid();
@@ -252,7 +252,7 @@ TEST(EdgesInTerminal, HelpAndVersionAnswerWithoutATerminal) {
   const std::string help = runCommand(binary + " --help </dev/null 2>&1; echo status $?");
   EXPECT_EQ(help.rfind("Usage: yarnwick [NICKNAME]", 0), 0u) << help;
   EXPECT_TRUE(help.ends_with("\nstatus 0\n")) << help;
-  EXPECT_EQ(help.find("\x1b"), std::string::npos) << "no terminal control in: " << help;
+  EXPECT_EQ(help.find('\x1b'), std::string::npos) << "no terminal control in: " << help;
 }
 
 // A session on ngircd only: channel names such as these are its to allow.
