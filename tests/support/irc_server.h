@@ -43,7 +43,7 @@ struct ServerSettings {
   // A server that takes only TLS on its port shows this certificate; empty: plain.
   std::string tlsCertFile = "";
   std::string tlsKeyFile = "";
-  std::string password = "";  // the server password (PASS) clients must give; empty: none
+  std::string password = "";       // the server password (PASS) clients must give; empty: none
   std::string operatorLogin = "";  // "NAME:PASSWORD" of an IRC operator; none when empty
 };
 
