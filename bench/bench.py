@@ -59,13 +59,15 @@ class Tmux:
     """A private tmux server running one command in an 80x25 window."""
 
     def __init__(self, command, cwd, env):
-        self.socket = f"yarnwick-bench-{os.getpid()}-{id(self)}"
+        # The socket lives in a directory of its own, removed with the server.
+        self.socket_directory = tempfile.mkdtemp(prefix="yarnwick-tmux-")
+        self.socket = os.path.join(self.socket_directory, "socket")
         envs = " ".join(f"{k}='{v}'" for k, v in env.items())
         self.run("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
                  f"cd '{cwd}' && exec env {envs} {command}")
 
     def run(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
                               text=True).stdout
 
     def pid(self):
@@ -84,6 +86,7 @@ class Tmux:
 
     def close(self):
         self.run("kill-server")
+        shutil.rmtree(self.socket_directory, ignore_errors=True)
 
 
 class SerialFarEnd:

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
 # Sanitizer, libFuzzer) and runs each for a fixed number of executions,
-# spread over parallel jobs; all four targets run side by side. Findings and
-# logs are left in build-fuzz/findings/.
+# spread over parallel jobs; all the targets of tests/fuzz/targets.txt run
+# side by side. Findings and logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
+# The environment variable JOBS sets how many compilers run at once;
+# FUZZ_TARGETS="node_core key_decoder" runs only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
 jobs="${2:-1}"
-targets=(server_lines command_lines line_editor config_file)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
+fi
 
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
+cmake --build build-fuzz -j"${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 # File-heavy targets run far faster on a memory file system.
 [ -d /dev/shm ] && export TMPDIR=/dev/shm

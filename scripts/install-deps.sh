@@ -4,9 +4,9 @@
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd)
+run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd python3)
 test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat openssl
-  libltdl7 libgnutls30)
+  clang-format clang-tidy dpkg-dev man-db libltdl7 libgnutls30)
 # ircd-hybrid conflicts with ngircd as an installed package: the tests unpack
 # the downloaded package into the build tree and run it from there.
 hybrid_cache=/var/cache/yarnwick
@@ -32,13 +32,18 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The IRC servers come as system services; the tests start their own, so
+# none is started by this installation (invoke-rc.d asks policy-rc.d, and
+# 101 means "not now"). A policy the machine already has is left as it is.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  trap 'rm -f "$policy"' EXIT
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+fi
 apt-get update -qq
 [ ${#missing[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 if hybrid_wanted "${1:-test}"; then
   mkdir -p "$hybrid_cache"
   (cd "$hybrid_cache" && chown _apt . 2>/dev/null; apt-get download -qq ircd-hybrid)
 fi
-# The packaged servers must not keep running as system services.
-for service in ngircd inspircd; do
-  command -v "$service" >/dev/null && pkill -x "$service" 2>/dev/null || true
-done

@@ -20,9 +20,9 @@ namespace {
 constexpr double kIdleSleep = 5.0;
 
 // From a waiting key to a finished line and what becomes of it.
-AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
+AfterEnteredLine serveKeyboard(SessionState& s, const std::string& key) {
   saveOutputPosition(s);
-  EditedLine edited = editLine(s, std::move(key), dispatchCommand);
+  EditedLine edited = editLine(s, key, dispatchCommand);
   if (edited.outcome == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
   return actOnEnteredLine(s, std::move(edited.line));
 }
@@ -37,7 +37,7 @@ void serveSerialLine(SessionState& s) {
 bool runMainLoopPass(SessionState& s) {
   std::string key = s.platform.console.readKey();
   const bool keyWaited = !key.empty();
-  if (keyWaited && serveKeyboard(s, std::move(key)) == AfterEnteredLine::NextPass) return false;
+  if (keyWaited && serveKeyboard(s, key) == AfterEnteredLine::NextPass) return false;
   if (s.platform.serial.bytesWaiting() == 0) return !keyWaited;
   serveSerialLine(s);
   return false;

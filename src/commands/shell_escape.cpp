@@ -11,7 +11,7 @@ namespace {
 // runs on its own for an interactive session; without COMSPEC the
 // arguments are the whole command.
 std::string commandText(SessionState& s, const std::string& arguments, bool hasBlank) {
-  const std::string interpreter = s.platform.system.environment("COMSPEC");
+  std::string interpreter = s.platform.system.environment("COMSPEC");
   if (interpreter.empty()) return arguments;
   if (!hasBlank) return interpreter;
   return interpreter + " /C " + arguments;

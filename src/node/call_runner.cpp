@@ -25,7 +25,7 @@ constexpr Millis kCarrierCheck = 250;
 constexpr int kLastChunks = 64;           // read from the line after a hang-up
 constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
 // A host that stops taking data holds the caller back at this much.
-constexpr std::size_t kServerLimit = 64 * 1024;
+constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -14,7 +14,7 @@ class OutgoingBytes {
  public:
   // A few seconds of a fast line, and far more than the slowest line's
   // worth of IRC traffic a user would still want to see late.
-  static constexpr std::size_t kCallerLimit = 64 * 1024;
+  static constexpr std::size_t kCallerLimit = std::size_t{64} * 1024;
 
   void add(std::string_view bytes) { bytes_.append(bytes); }
   // Drops whole lines after the one being written until no more than

@@ -26,7 +26,9 @@ inline constexpr char kDel = 83;
 }  // namespace scan
 
 // An extended key as the console delivers it: NUL and the scan code.
-inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
+inline std::string extendedKey(char scanCode) {
+  return std::string{'\0', scanCode};
+}
 
 class Keyboard {
  public:

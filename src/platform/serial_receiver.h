@@ -76,7 +76,7 @@ class SerialReceiver {
   bool carrierLossPending_ = false;
   bool ended_ = false;
   const WhenFull whenFull_;
-  int roomFd_ = -1;              // raised when a held-back reader may read again
+  int roomFd_ = -1;  // raised when a held-back reader may read again
   bool waitingForRoom_ = false;
   std::thread reader_;
 };

@@ -39,7 +39,7 @@ constexpr std::size_t kHandledCount = kRecordedSignals.size() + kFatalSignals.si
 std::array<struct sigaction, kHandledCount> previousActions{};
 
 // A stack overflow raises SIGSEGV with no stack left to run its handler on.
-alignas(16) std::array<char, 64 * 1024> alternateStack{};
+alignas(16) std::array<char, std::size_t{64} * 1024> alternateStack{};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "signal handlers need lock-free atomics");

@@ -226,7 +226,7 @@ EditedLine discardLine(LineEdit& e) {
 
 }  // namespace
 
-EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
+EditedLine editLine(SessionState& s, const std::string& firstText, CommandRunner runCommand) {
   s.platform.console.setWindow(25, 25);
   LineEdit e{s, runCommand, {}, {}};
   std::string key = restart(e, firstText);

@@ -22,6 +22,6 @@ struct EditedLine {
 using CommandRunner = bool (*)(SessionState& s, std::string_view commandLine);
 
 // Edits one line on row 25, starting with a key or a recalled text.
-EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand);
+EditedLine editLine(SessionState& s, const std::string& firstText, CommandRunner runCommand);
 
 }  // namespace yarnwick

@@ -32,8 +32,7 @@ ClientRun startClient(const std::string& ircrc,
                       const std::map<std::string, std::string>& environment,
                       const std::string& arguments, int rows, const std::string& afterwards) {
   ClientRun run;
-  run.directory = makeTemporaryDirectory();
-  if (!ircrc.empty()) writeTextFile(run.directory + "/ircrc", ircrc);
+  if (!ircrc.empty()) writeTextFile(run.directory.file("ircrc"), ircrc);
   std::map<std::string, std::string> env = environment;
   env.emplace("TERM", "xterm-256color");
   env.emplace("LANG", "C.UTF-8");
@@ -41,18 +40,13 @@ ClientRun startClient(const std::string& ircrc,
   if (!afterwards.empty()) {
     command = "sh -c " + shellQuote(command + "; s=$?; " + afterwards + "; exit $s");
   }
-  run.terminal = std::make_unique<TmuxSession>(command, env, run.directory, 80, rows);
+  run.terminal =
+      std::make_unique<TmuxSession>(command, env, run.directory.path().string(), 80, rows);
   return run;
 }
 
-ClientRun::~ClientRun() {
-  if (!terminal) return;  // moved from, or never started
-  terminal.reset();
-  removeTemporaryDirectory(directory);
-}
-
 std::string ClientRun::log() const {
-  return readTextFile(directory + "/IRC.LOG");
+  return readTextFile(directory.file("IRC.LOG"));
 }
 
 }  // namespace yarnwick::e2e

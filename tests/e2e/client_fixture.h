@@ -7,19 +7,17 @@
 
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::e2e {
 
 // The 20 lines of an ircrc; the host line is " irc" unless given.
 std::string ircrcText(const std::string& hostLine = " irc", const std::string& logDirectory = ".");
 
-// The session directory goes with the run, after its terminal.
+// The session directory goes with the run, after its terminal (members end
+// in the reverse order of their declaration).
 struct ClientRun {
-  ClientRun() = default;
-  ~ClientRun();
-  ClientRun(ClientRun&&) = default;
-  ClientRun& operator=(ClientRun&&) = default;
-  std::string directory;
+  testing::TempDirectory directory{"yarnwick-e2e"};
   std::unique_ptr<TmuxSession> terminal;
   std::string log() const;  // IRC.LOG in the session directory, if any
 };

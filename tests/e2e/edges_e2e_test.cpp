@@ -43,7 +43,7 @@ std::set<std::string> sttyWords(const std::string& text) {
 // the normal screen shown and the cursor visible. Asked while the pane's
 // shell still runs: a dead pane no longer shows its cursor.
 ::testing::AssertionResult terminalRestored(const ClientRun& run) {
-  const std::string stty = readTextFile(run.directory + "/stty-after.txt");
+  const std::string stty = readTextFile(run.directory.file("stty-after.txt"));
   const std::set<std::string> words = sttyWords(stty);
   for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
     if (!words.contains(mode) || words.contains(std::string("-") + mode)) {
@@ -131,7 +131,7 @@ TEST(EdgesInTerminal, UnreadKeysNeverReachTheShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(pid, signal.number), 0);
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    const std::string typed = run.directory + "/typed.txt";
+    const std::string typed = run.directory.file("typed.txt");
     ASSERT_TRUE(pollUntil(10, [&] { return std::filesystem::exists(typed); }))
         << run.terminal->capture();
     EXPECT_TRUE(pollUntil(2, [&] { return readTextFile(typed) == "typed:[]\n"; }))
@@ -162,7 +162,7 @@ long residentKilobytes(int pid) {
 
 // The memory a dial flooded with bytes holds stays far below what an
 // unbounded text would reach in the same time (hundreds of megabytes).
-constexpr long kGenerousKilobytes = 64 * 1024;
+constexpr long kGenerousKilobytes = 64L * 1024;
 
 void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
   const int pid = run.terminal->programPid();
@@ -252,7 +252,7 @@ TEST(EdgesInTerminal, HelpAndVersionAnswerWithoutATerminal) {
   const std::string help = runCommand(binary + " --help </dev/null 2>&1; echo status $?");
   EXPECT_EQ(help.rfind("Usage: yarnwick [NICKNAME]", 0), 0u) << help;
   EXPECT_TRUE(help.ends_with("\nstatus 0\n")) << help;
-  EXPECT_EQ(help.find("\x1b"), std::string::npos) << "no terminal control in: " << help;
+  EXPECT_EQ(help.find('\x1b'), std::string::npos) << "no terminal control in: " << help;
 }
 
 // A session on ngircd only: channel names such as these are its to allow.
@@ -283,7 +283,7 @@ TEST_P(ShellEdges, OutsideTextInAShellCommandIsEchoedAndNeverRun) {
   EXPECT_NE(screen().capture().find("partner " + partner + " me joe"), std::string::npos)
       << screen().capture();
   screen().pressKey("Enter");
-  EXPECT_FALSE(std::filesystem::exists(client().directory + "/ran"));
+  EXPECT_FALSE(std::filesystem::exists(client().directory.file("ran")));
 }
 
 TEST_P(ShellEdges, AShellCommandDoesNotInheritTheLogFile) {
@@ -294,7 +294,7 @@ TEST_P(ShellEdges, AShellCommandDoesNotInheritTheLogFile) {
   screen().pressKey("Enter");
   // The pane's terminal, the listing's own file and the directory it reads:
   // no line, no log, nothing else of the program's.
-  const std::string fds = readTextFile(client().directory + "/fds.txt");
+  const std::string fds = readTextFile(client().directory.file("fds.txt"));
   ASSERT_NE(fds.find("fds.txt"), std::string::npos) << fds;
   for (const char* kind : {"IRC.LOG", "socket", "pipe", "anon_inode", "/dev/ptmx"}) {
     EXPECT_EQ(fds.find(kind), std::string::npos) << kind << " is open:\n" << fds;

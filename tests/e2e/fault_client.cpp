@@ -9,19 +9,17 @@
 
 namespace yarnwick::e2e {
 
-LineClient::LineClient()
-    : directory_(makeTemporaryDirectory()), line_(std::make_unique<PtyLine>()) {}
+LineClient::LineClient() : line_(std::make_unique<PtyLine>()) {}
 
 LineClient::~LineClient() {
   terminal_.reset();
   line_.reset();
   if (!mountPoint_.empty()) runCommand("umount -l " + shellQuote(mountPoint_) + " 2>&1");
-  removeTemporaryDirectory(directory_);
 }
 
 bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std::string& size) {
   if (::geteuid() != 0) return false;
-  const std::string point = directory_ + "/" + subdirectory;
+  const std::string point = directory() + "/" + subdirectory;
   std::filesystem::create_directories(point);
   runCommand("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuote(point) + " 2>&1");
   if (runCommand("findmnt -n -o TARGET " + shellQuote(point)).empty()) return false;
@@ -30,7 +28,7 @@ bool LineClient::mountTinyFileSystem(const std::string& subdirectory, const std:
 }
 
 void LineClient::start(const std::string& ircrc) {
-  writeTextFile(directory_ + "/ircrc", ircrc);
+  writeTextFile(directory_.file("ircrc"), ircrc);
   const std::string client =
       "sh -c 'echo $$ > client.pid; exec \"$0\" joe' " + shellQuote(clientBinary());
   const std::string modes =
@@ -40,7 +38,7 @@ void LineClient::start(const std::string& ircrc) {
       client + "; echo \"client status $?\"; " + modes + "; sleep 10",
       std::map<std::string, std::string>{
           {"YARNWICK_COM1", line_->slavePath()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}},
-      directory_);
+      directory());
 }
 
 bool LineClient::connect() {
@@ -58,14 +56,14 @@ void LineClient::sendInPieces(const std::string& bytes) {
 }
 
 int LineClient::pid() const {
-  std::ifstream in(directory_ + "/client.pid");
+  std::ifstream in(directory_.file("client.pid"));
   int pid = 0;
   in >> pid;
   return pid;
 }
 
 std::string LineClient::file(const std::string& relativePath) const {
-  return readTextFile(directory_ + "/" + relativePath);
+  return readTextFile(directory() + "/" + relativePath);
 }
 
 }  // namespace yarnwick::e2e

@@ -10,6 +10,7 @@
 
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::e2e {
 
@@ -20,7 +21,7 @@ class LineClient {
   LineClient(const LineClient&) = delete;
   LineClient& operator=(const LineClient&) = delete;
 
-  const std::string& directory() const { return directory_; }
+  std::string directory() const { return directory_.path().string(); }
   // Mounts a tmpfs of the given size on a new subdirectory (root only);
   // false when that is not possible here.
   bool mountTinyFileSystem(const std::string& subdirectory, const std::string& size);
@@ -42,7 +43,7 @@ class LineClient {
   std::string file(const std::string& relativePath) const;
 
  private:
-  std::string directory_;
+  testing::TempDirectory directory_{"yarnwick-e2e"};
   std::string mountPoint_;
   std::unique_ptr<PtyLine> line_;
   std::unique_ptr<TmuxSession> terminal_;

@@ -33,17 +33,16 @@ int openWhenReady(const std::string& path, double seconds) {
 }  // namespace
 
 IiParticipant::IiParticipant(int port, const std::string& nickname, const std::string& fullName)
-    : nickname_(nickname), root_(makeTemporaryDirectory()) {
-  const std::string log = root_ + "/ii.log";
+    : nickname_(nickname) {
+  const std::string log = root_.file("ii.log");
   pid_ = spawnLogged({"/usr/bin/ii", "-s", kServerHost, "-p", std::to_string(port), "-n", nickname,
-                      "-f", fullName, "-i", root_},
+                      "-f", fullName, "-i", root_.path().string()},
                      log);
   if (pid_ <= 0) throw std::runtime_error("ii did not start");
   // Registered once the server has welcomed the nickname.
   if (!waitFor("", "Welcome", 10.0)) {
     const std::string why = heard("") + readTextFile(log);
     stopProcess(pid_);
-    removeTemporaryDirectory(root_);
     throw std::runtime_error("ii was not welcomed: " + why);
   }
 }
@@ -51,11 +50,10 @@ IiParticipant::IiParticipant(int port, const std::string& nickname, const std::s
 IiParticipant::~IiParticipant() {
   for (const auto& [directory, fd] : inputs_) ::close(fd);
   if (pid_ > 0) stopProcess(pid_);
-  removeTemporaryDirectory(root_);
 }
 
 std::string IiParticipant::directoryOf(const std::string& where) const {
-  std::string directory = root_ + "/" + kServerHost;
+  std::string directory = root_.file(kServerHost);
   if (!where.empty()) directory += "/" + where;
   return directory;
 }

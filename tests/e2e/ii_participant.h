@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "support/temp_directory.h"
+
 namespace yarnwick::e2e {
 
 class IiParticipant {
@@ -33,7 +35,7 @@ class IiParticipant {
   void writeLine(const std::string& where, const std::string& line);
 
   std::string nickname_;
-  std::string root_;
+  testing::TempDirectory root_{"yarnwick-ii"};
   int pid_ = -1;
   std::map<std::string, int> inputs_;  // open FIFOs, by directory
 };

@@ -45,18 +45,6 @@ bool readUntil(int fd, std::string& received, const std::string& text, double se
 
 }  // namespace
 
-std::string makeTemporaryDirectory() {
-  std::string pattern = "/tmp/yarnwick-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ::chmod(pattern.c_str(), 0755);
-  return pattern;
-}
-
-void removeTemporaryDirectory(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
 void writeTextFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }

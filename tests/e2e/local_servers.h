@@ -16,8 +16,6 @@ using testing::serverKindName;
 using testing::spawnLogged;
 using testing::stopProcess;
 
-std::string makeTemporaryDirectory();
-void removeTemporaryDirectory(const std::string& path);  // with everything in it
 void writeTextFile(const std::string& path, const std::string& contents);
 std::string readTextFile(const std::string& path);  // "" when there is none
 

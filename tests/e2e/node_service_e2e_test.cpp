@@ -14,6 +14,7 @@
 #include "e2e/local_servers.h"
 #include "e2e/tmux_session.h"
 #include "support/poll_until.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::e2e {
 namespace {
@@ -23,16 +24,14 @@ using testing::pollUntil;
 // yarnwick-node --pty on a link of its own, serving the given IRC server.
 class PtyNodeProgram {
  public:
-  explicit PtyNodeProgram(int ircPort) : directory_(makeTemporaryDirectory()) {
-    link_ = directory_ + "/com1";
+  explicit PtyNodeProgram(int ircPort) : link_(directory_.file("com1")) {
     pid_ = spawnLogged({std::string(YARNWICK_BINARY_DIR) + "/yarnwick-node", "--pty", link_,
                         "--host", "irc=127.0.0.1:" + std::to_string(ircPort)},
-                       directory_ + "/node.log");
+                       directory_.file("node.log"));
     pollUntil(10, [&] { return std::filesystem::is_symlink(link_); });
   }
   ~PtyNodeProgram() {
     if (pid_ > 0) stopProcess(pid_);
-    removeTemporaryDirectory(directory_);
   }
   const std::string& link() const { return link_; }
   // User and system time so far, in clock ticks.
@@ -49,7 +48,7 @@ class PtyNodeProgram {
   }
 
  private:
-  std::string directory_;
+  testing::TempDirectory directory_{"yarnwick-node"};
   std::string link_;
   int pid_ = -1;
 };
@@ -87,10 +86,10 @@ TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
   if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
   auto server = startSessionServer(ServerKind::kNgircd, {});
   PtyNodeProgram node(server->port());
-  const std::string directory = makeTemporaryDirectory();
+  const testing::TempDirectory directory("yarnwick-e2e");
   {
     TmuxSession picocom("picocom -q -b 2400 " + shellQuote(node.link()), {{"TERM", "xterm"}},
-                        directory);
+                        directory.path().string());
     auto type = [&](const std::string& text) {
       picocom.typeText(text);
       picocom.pressKey("Enter");
@@ -119,7 +118,6 @@ TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
     picocom.pressKey("C-x");
     EXPECT_TRUE(picocom.waitForExit()) << picocom.capture();
   }
-  removeTemporaryDirectory(directory);
 }
 
 }  // namespace

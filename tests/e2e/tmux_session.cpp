@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -15,12 +14,6 @@
 namespace yarnwick::e2e {
 
 using testing::pollUntil;
-namespace {
-
-std::atomic<int> sessionCounter{0};
-
-}  // namespace
-
 std::string runCommand(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) throw std::runtime_error("popen failed: " + command);
@@ -40,9 +33,8 @@ std::string shellQuote(const std::string& text) {
 
 TmuxSession::TmuxSession(const std::string& command,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& workingDirectory, int columns, int rows)
-    : socket_("yarnwick-e2e-" + std::to_string(::getpid()) + "-" +
-              std::to_string(sessionCounter++)) {
+                         const std::string& workingDirectory, int columns, int rows) {
+  if (socketDirectory_.path().empty()) throw std::runtime_error("no directory for tmux");
   std::string envPrefix = "env";
   for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
   // The shell stays a second after the program ends: tmux drops what a pane
@@ -59,16 +51,21 @@ TmuxSession::TmuxSession(const std::string& command,
 }
 
 TmuxSession::~TmuxSession() {
-  tmux("kill-server");
-  std::remove(statusFile().c_str());
+  try {
+    tmux("kill-server");
+  } catch (const std::exception&) {
+    // No shell could be started to end the server; a destructor can do no more.
+  }
 }
 
+// Beside the socket, so that it goes with the session's directory.
 std::string TmuxSession::statusFile() const {
-  return "/tmp/" + socket_ + ".status";
+  return socketDirectory_.file("status");
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  return runCommand("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return runCommand("tmux -S " + shellQuote(socketDirectory_.file("socket")) + " " + arguments +
+                    " 2>/dev/null");
 }
 
 std::string TmuxSession::capture() const {

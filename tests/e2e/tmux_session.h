@@ -1,9 +1,13 @@
 #pragma once
 // A real terminal for end-to-end tests: a private tmux server with one
-// 80x25 window running a command. Every wait is bounded.
+// 80x25 window running a command. Every wait is bounded. The server's socket
+// lives in a directory of its own that goes with the session, so that tests
+// running at the same time never meet and none leaves a socket behind.
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/temp_directory.h"
 
 namespace yarnwick::e2e {
 
@@ -44,7 +48,7 @@ class TmuxSession {
   std::string tmux(const std::string& arguments) const;
   std::vector<int> shellChildren() const;
   std::string statusFile() const;
-  std::string socket_;
+  testing::TempDirectory socketDirectory_{"yarnwick-tmux"};
 };
 
 }  // namespace yarnwick::e2e

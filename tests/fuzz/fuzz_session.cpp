@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/temp_directory.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::fuzzing {
@@ -14,18 +15,17 @@ namespace {
 // input would cost more than running the input. It holds a help topic so
 // that the pager runs too.
 const std::filesystem::path& processDirectory() {
-  static const std::filesystem::path directory = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "yarnwick-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path made = pattern;
-    std::filesystem::create_directories(made / "help");
-    std::FILE* topic = std::fopen((made / "help" / "topics.hlp").c_str(), "wb");
-    for (int line = 1; line <= 30 && topic != nullptr; ++line) std::fprintf(topic, "line %d\r\n", line);
+  static const testing::TempDirectory directory = [] {
+    testing::TempDirectory made("yarnwick-fuzz");
+    if (made.path().empty()) throw std::runtime_error("no temporary directory");
+    std::filesystem::create_directories(made.path() / "help");
+    std::FILE* topic = std::fopen(made.file("help/topics.hlp").c_str(), "wb");
+    for (int line = 1; line <= 30 && topic != nullptr; ++line)
+      std::fprintf(topic, "line %d\r\n", line);
     if (topic != nullptr) std::fclose(topic);
     return made;
   }();
-  return directory;
+  return directory.path();
 }
 
 }  // namespace
@@ -42,7 +42,9 @@ FuzzSession::FuzzSession()
   s.nickname = "me";
 }
 
-FuzzSession::~FuzzSession() { files.closeAll(); }
+FuzzSession::~FuzzSession() {
+  files.closeAll();
+}
 
 void FuzzSession::takeSessionValues(InputCursor& input) {
   s.nickname = input.word();

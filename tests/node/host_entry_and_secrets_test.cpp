@@ -91,7 +91,7 @@ TEST(SecretsFile, OneSecretALineByNameAndKind) {
 class SecretsOnDisk : public ::testing::Test {
  protected:
   std::string write(const std::string& text, mode_t mode) {
-    const std::string path = (dir_.path() / "secrets").string();
+    std::string path = (dir_.path() / "secrets").string();
     std::ofstream(path) << text;
     ::chmod(path.c_str(), mode);
     return path;

@@ -117,7 +117,7 @@ bool floodLines(int host, int count) {
   for (int i = 0; i < count; ++i) {
     chunk += ":bob!b@h PRIVMSG #pc :flood line " + std::to_string(i) +
              " that is long enough to fill a line quickly\r\n";
-    if (chunk.size() < 64 * 1024 && i + 1 < count) continue;
+    if (chunk.size() < std::size_t{64} * 1024 && i + 1 < count) continue;
     std::string_view rest = chunk;
     while (!rest.empty()) {
       pollfd p{host, POLLOUT, 0};

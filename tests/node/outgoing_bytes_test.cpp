@@ -108,7 +108,7 @@ TEST(OutgoingBytes, ALongRunOfSmallWritesKeepsTheStoreSmall) {
     const std::string_view next = out.next();
     got.append(next.substr(0, 9));
     out.written(9);
-    EXPECT_LE(out.size(), 20000u * 10 - got.size());
+    EXPECT_LE(out.size(), std::size_t{20000} * 10 - got.size());
   }
   got += drain(out);
   EXPECT_EQ(got.size(), 200000u);

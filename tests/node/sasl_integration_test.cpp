@@ -72,7 +72,7 @@ class SaslThroughTheNode : public ::testing::Test {
     EXPECT_EQ(next, line);
   }
   std::string callerLine(const std::string& exact) {
-    const std::string line = heard_->line(exact);
+    std::string line = heard_->line(exact);
     heardInAll_ += line + "\n";
     return line;
   }
@@ -131,7 +131,7 @@ TEST(NodeSecretsFile, YarnwickNodeRefusesAFileOthersMayRead) {
   ::chmod(secrets.c_str(), 0644);
   const std::string log = (dir.path() / "node.log").string();
   const int pid = yarnwick::testing::spawnLogged(
-      {YARNWICK_BINARY_DIR "/yarnwick-node", "--listen", "127.0.0.1:0", "--host",
+      {std::string(YARNWICK_BINARY_DIR) + "/yarnwick-node", "--listen", "127.0.0.1:0", "--host",
        "irc=127.0.0.1:6697,tls,sasl=joe", "--secrets", secrets},
       log);
   ASSERT_GT(pid, 0);

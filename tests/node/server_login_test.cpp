@@ -24,7 +24,7 @@ LoginSettings saslLogin(const std::string& account, const std::string& secret) {
 // said to either side, step by step and in all.
 class LoginCall {
  public:
-  explicit LoginCall(LoginSettings login) : gateway_(login) {
+  explicit LoginCall(const LoginSettings& login) : gateway_(login) {
     for (const std::string& secret : {login.saslSecret, login.passSecret}) {
       if (!secret.empty()) secrets_.push_back(secret);
     }

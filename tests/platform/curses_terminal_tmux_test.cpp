@@ -1,6 +1,6 @@
-// The terminal front end in a real terminal: tmux runs this test binary's
-// child session in an 80x25 window, the screen is read back with
-// capture-pane and keys are sent with send-keys.
+// The terminal front end in a real terminal: tmux runs the child session
+// (curses_terminal_child.cpp) in an 80x25 window, the screen is read back
+// with capture-pane and keys are sent with send-keys.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,78 +19,10 @@
 
 #include "platform/curses_terminal.h"
 #include "platform/text_console.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::testing {
 namespace {
-
-constexpr const char* kChildVariable = "YARNWICK_TMUX_CHILD";
-
-std::string hexKey(const std::string& key) {
-  std::string out;
-  for (unsigned char c : key) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", c);
-    if (!out.empty()) out += ' ';
-    out += hex;
-  }
-  return out;
-}
-
-struct Terminated {};
-
-bool readable(int fd, int waitMs) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, waitMs) == 1;
-}
-
-// Runs inside tmux only: draws a page and writes every key it reads, one per
-// line in hex, to the file named by the variable, until SIGTERM arrives;
-// then it restores the terminal and prints page 0 on the normal screen, as
-// the program does on its way out.
-TEST(CursesTerminalInTmux, ChildSession) {
-  const char* keyFile = std::getenv(kChildVariable);
-  if (keyFile == nullptr) GTEST_SKIP() << "the tmux test runs this inside tmux";
-  ::alarm(60);  // bounds the child's life should the test driving it fail to end it
-  FaultRelay relay;
-  CursesTerminal terminal;
-  TextConsole console(relay, terminal);
-  std::ofstream keys(keyFile);
-  terminal.setTerminationHandler([&](int) {
-    keys << "terminated\n" << std::flush;
-    throw Terminated{};
-  });
-  terminal.start();
-  terminal.attach(console);
-  console.print("glyphs \x01\xB3\xDB caf\x82 esc \x1b[31mred", true);
-  console.setColors(0, 7);
-  console.print("REVERSE", false);
-  console.setColors(7, 0);
-  console.locate(25, 75);
-  console.print("last!", false);
-  try {
-    for (int i = 0; i < 40; ++i) {
-      terminal.waitForKey();
-      // The program's sleep wakes on the descriptor while a key waits, and
-      // only then.
-      const bool woken = readable(terminal.inputDescriptor(), 100);
-      const std::optional<std::string> key = terminal.pollKey();
-      const bool stillWoken = readable(terminal.inputDescriptor(), 0);
-      keys << (key ? hexKey(*key) : "none") << (woken ? "" : " not-woken")
-           << (stillWoken ? " still-woken" : "") << "\n"
-           << std::flush;
-      if (key == "!") {  // a shell command's turn on the normal screen
-        terminal.suspend();
-        std::fputs("SHELL COMMAND RAN\n", stdout);
-        std::fflush(stdout);
-        terminal.resume();
-      }
-    }
-  } catch (const Terminated&) {
-  }
-  terminal.stop();
-  terminal.stop();
-  std::fputs(CursesTerminal::pageAsText(console, 0).c_str(), stdout);
-}
 
 std::string run(const std::string& command) {
   std::string output;
@@ -106,14 +38,16 @@ std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
+// The tmux server's socket is in the test's own directory, which goes
+// with the test.
 class TmuxSession {
  public:
-  TmuxSession() : socket_("yarnwick-terminal-test-" + std::to_string(::getpid())) {}
+  explicit TmuxSession(const TempDirectory& directory) : socket_(directory.file("tmux")) {}
   ~TmuxSession() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string tmux() const { return "tmux -S " + quoted(socket_) + " -f /dev/null"; }
   bool start(const std::string& command) {
     return std::system((tmux() + " new-session -d -x 80 -y 25 " + quoted(command)).c_str()) == 0;
   }
@@ -174,14 +108,12 @@ std::string line(const std::string& screen, int row) {
 
 TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  char directory[] = "/tmp/yarnwick-tmux-XXXXXX";
-  ASSERT_NE(::mkdtemp(directory), nullptr);
-  const std::string keyFile = std::string(directory) + "/keys";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.start("env TERM=xterm-256color LANG=C.UTF-8 " + std::string(kChildVariable) +
-                         "=" + keyFile + " " + self +
-                         " --gtest_filter=CursesTerminalInTmux.ChildSession"));
+  const TempDirectory directory("yarnwick-tmux");
+  ASSERT_FALSE(directory.path().empty());
+  const std::string keyFile = directory.file("keys");
+  TmuxSession tmux(directory);
+  ASSERT_TRUE(tmux.start("env TERM=xterm-256color LANG=C.UTF-8 " + quoted(YARNWICK_CURSES_CHILD) +
+                         " " + quoted(keyFile)));
   tmux.setRemainOnExit();
   ASSERT_TRUE(eventually([&] { return tmux.screen().find("REVERSE") != std::string::npos; }))
       << tmux.screen();
@@ -246,7 +178,6 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   const std::string after = tmux.screenAndHistory();
   EXPECT_NE(after.find("glyphs ☺│█ café esc ←[31mred\nREVERSE\n"), std::string::npos) << after;
   EXPECT_NE(after.find("SHELL COMMAND RAN"), std::string::npos) << after;
-  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

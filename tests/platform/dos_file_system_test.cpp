@@ -53,7 +53,7 @@ class DosFiles : public ::testing::Test {
   std::string firstLine(const std::string& dosPath) {
     const FileHandle file = files_->openForReading(dosPath);
     if (file == 0) return "fault " + std::to_string(faults_.numbers.back());
-    const std::string line = files_->readLine(file);
+    std::string line = files_->readLine(file);
     files_->close(file);
     return line;
   }

@@ -25,6 +25,7 @@ struct LeaveCase {
 TEST(LeavingTheDial, CtrlCOrAltQEndsItWhereverItWaits) {
   // A line that never stops sending: a byte every 10 ms for a minute.
   std::vector<Arrival> endless;
+  endless.reserve(6000);
   for (int i = 0; i < 6000; ++i) endless.push_back({"x", 1.0 + i * 0.01});
   const std::vector<LeaveCase> cases = {
       {"Ctrl-C while no byte comes", {}, {kCtrlC}, 5.0},
@@ -123,6 +124,7 @@ TEST(LeavingTheDial, LongTextsStillFindTheirWords) {
   const std::string noise(1000, 'x');
   Scenario t;
   std::vector<Arrival> arrivals;
+  arrivals.reserve(201);
   for (int i = 0; i < 100; ++i) arrivals.push_back({noise, 1.0 + i * 0.01});
   arrivals.push_back({"CONNECT " + std::string(40000, '9') + "\r\n", 3.0});
   for (int i = 0; i < 100; ++i) arrivals.push_back({noise, 4.0 + i * 0.01});

@@ -1,8 +1,9 @@
 #include "support/scenario.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "app/main_loop.h"
 #include "session/error_handler.h"
@@ -10,12 +11,6 @@
 
 namespace yarnwick::testing {
 namespace {
-
-std::filesystem::path makeDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "yarnwick-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 std::string visible(const std::string& bytes) {
   std::string out;
@@ -38,11 +33,8 @@ std::string visible(const std::string& bytes) {
 }  // namespace
 
 Scenario::Scenario()
-    : files(relay, makeDirectory().string()),
-      s(Platform{console, serial, system, files}) {
-  // The file system was built on a fresh directory; remember it for cleanup.
-  bool missing = false;
-  directory_ = files.resolve("", missing);
+    : files(relay, directory_.path().string()), s(Platform{console, serial, system, files}) {
+  if (directory_.path().empty()) throw std::runtime_error("no temporary directory");
   relay.connect([this](int errorNumber) { raiseError(s, errorNumber); });
   s.rc.versionLine = "1.00";
   s.rc.serverHost = "irc.tolva.net";
@@ -53,28 +45,32 @@ Scenario::Scenario()
 
 Scenario::~Scenario() {
   files.closeAll();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
-void Scenario::receive(const std::string& line, double at) { receiveBytes(line + "\r\n", at); }
+void Scenario::receive(const std::string& line, double at) {
+  receiveBytes(line + "\r\n", at);
+}
 
-void Scenario::receiveBytes(const std::string& bytes, double at) { serial.arrive(bytes, at); }
+void Scenario::receiveBytes(const std::string& bytes, double at) {
+  serial.arrive(bytes, at);
+}
 
 void Scenario::typeKeys(const std::string& keys, double at) {
   for (char key : keys) keyboard.press(std::string(1, key), at);
 }
 
-void Scenario::pressKey(char scanCode, double at) { keyboard.press(extendedKey(scanCode), at); }
+void Scenario::pressKey(char scanCode, double at) {
+  keyboard.press(extendedKey(scanCode), at);
+}
 
 void Scenario::writeFile(const std::string& relativePath, const std::string& contents) {
-  const std::filesystem::path path = directory_ / relativePath;
+  const std::filesystem::path path = directory_.path() / relativePath;
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
 }
 
 std::string Scenario::readFile(const std::string& relativePath) const {
-  std::ifstream in(directory_ / relativePath, std::ios::binary);
+  std::ifstream in(directory_.path() / relativePath, std::ios::binary);
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
@@ -100,9 +96,8 @@ std::string Scenario::rowText(int row, int page) const {
 
 std::string Scenario::screen(int page) const {
   std::ostringstream out;
-  out << "page " << page << " (active " << console.activePage() << ", shown "
-      << console.shownPage() << ", cursor " << console.cursorRow(page) << ","
-      << console.cursorColumn(page) << ")\n";
+  out << "page " << page << " (active " << console.activePage() << ", shown " << console.shownPage()
+      << ", cursor " << console.cursorRow(page) << "," << console.cursorColumn(page) << ")\n";
   for (int row = 1; row <= TextConsole::kRows; ++row) {
     char label[8];
     std::snprintf(label, sizeof label, "%2d|", row);

@@ -15,6 +15,7 @@
 #include "session/outcomes.h"
 #include "session/session_state.h"
 #include "support/scripted_platform.h"
+#include "support/temp_directory.h"
 
 namespace yarnwick::testing {
 
@@ -38,11 +39,11 @@ class Scenario {
   void receive(const std::string& line, double at = 0.0);  // the line and CR LF
   void receiveBytes(const std::string& bytes, double at = 0.0);
   void typeKeys(const std::string& keys, double at = 0.0);  // one key per byte
-  void pressKey(char scanCode, double at = 0.0);             // an extended key
+  void pressKey(char scanCode, double at = 0.0);            // an extended key
   // Writes a file into the session's working directory.
   void writeFile(const std::string& relativePath, const std::string& contents);
   std::string readFile(const std::string& relativePath) const;
-  std::filesystem::path directory() const { return directory_; }
+  std::filesystem::path directory() const { return directory_.path(); }
 
   // Runs code of the client until the script runs out or the program ends.
   template <typename Body>
@@ -61,6 +62,11 @@ class Scenario {
   std::string sentSoFar() const { return serial.sent(); }
   std::string diagnostics() const;
 
+  // First, so that it is made before the files use it and removed after them.
+ private:
+  TempDirectory directory_{"yarnwick-test"};
+
+ public:
   FaultRelay relay;
   ScriptClock clock;
   ScriptedKeyboard keyboard{clock};
@@ -72,7 +78,6 @@ class Scenario {
   int exitStatus = -1;  // of the last run that ended the program
 
  private:
-  std::filesystem::path directory_;
   std::size_t sentChecked_ = 0;
 };
 

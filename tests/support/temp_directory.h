@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace yarnwick::testing {
 
@@ -20,9 +21,17 @@ class TempDirectory {
   }
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
+  // The directory goes with the object; the one moved from owns none.
+  TempDirectory(TempDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TempDirectory& operator=(TempDirectory&& other) noexcept {
+    std::swap(path_, other.path_);
+    return *this;
+  }
 
   // Empty when no directory could be made.
   const std::filesystem::path& path() const { return path_; }
+  // The path of a file in the directory.
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

@@ -1,0 +1,99 @@
+// The program the tmux test of the terminal front end runs in its window:
+//   curses_terminal_child KEY_FILE
+// It draws a page and writes every key it reads, one per line in hex, to
+// the key file, until SIGTERM arrives; then it restores the terminal and
+// prints page 0 on the normal screen, as the program does on its way out.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/curses_terminal.h"
+#include "platform/text_console.h"
+
+namespace {
+
+using yarnwick::CursesTerminal;
+using yarnwick::FaultRelay;
+using yarnwick::TextConsole;
+
+std::string hexKey(const std::string& key) {
+  std::string out;
+  for (unsigned char c : key) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    if (!out.empty()) out += ' ';
+    out += hex;
+  }
+  return out;
+}
+
+struct Terminated {};
+
+bool readable(int fd, int waitMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, waitMs) == 1;
+}
+
+void drawPage(TextConsole& console) {
+  console.print("glyphs \x01\xB3\xDB caf\x82 esc \x1b[31mred", true);
+  console.setColors(0, 7);
+  console.print("REVERSE", false);
+  console.setColors(7, 0);
+  console.locate(25, 75);
+  console.print("last!", false);
+}
+
+// Notes each key and whether the descriptor woke for it, until the
+// termination handler throws.
+void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
+  for (int i = 0; i < 40; ++i) {
+    terminal.waitForKey();
+    // The program's sleep wakes on the descriptor while a key waits, and
+    // only then.
+    const bool woken = readable(terminal.inputDescriptor(), 100);
+    const std::optional<std::string> key = terminal.pollKey();
+    const bool stillWoken = readable(terminal.inputDescriptor(), 0);
+    keys << (key ? hexKey(*key) : "none") << (woken ? "" : " not-woken")
+         << (stillWoken ? " still-woken" : "") << "\n"
+         << std::flush;
+    if (key == "!") {  // a shell command's turn on the normal screen
+      terminal.suspend();
+      std::fputs("SHELL COMMAND RAN\n", stdout);
+      std::fflush(stdout);
+      terminal.resume();
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: curses_terminal_child KEY_FILE\n", stderr);
+    return 2;
+  }
+  ::alarm(60);  // bounds the child's life should the test driving it fail to end it
+  FaultRelay relay;
+  CursesTerminal terminal;
+  TextConsole console(relay, terminal);
+  std::ofstream keys(argv[1]);
+  terminal.setTerminationHandler([&](int) {
+    keys << "terminated\n" << std::flush;
+    throw Terminated{};
+  });
+  terminal.start();
+  terminal.attach(console);
+  drawPage(console);
+  try {
+    noteKeys(terminal, keys);
+  } catch (const Terminated&) {
+  }
+  terminal.stop();
+  terminal.stop();
+  std::fputs(CursesTerminal::pageAsText(console, 0).c_str(), stdout);
+  return 0;
+}
