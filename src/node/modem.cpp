@@ -30,6 +30,7 @@ bool startsWithAt(std::string_view line) {
 }  // namespace
 
 void Modem::result(std::string_view text, ModemSink& sink) {
+  answered_ = true;
   sink.toCaller("\r\n" + std::string(text) + "\r\n");
 }
 
@@ -89,11 +90,16 @@ void Modem::tick(Millis now, ModemSink& sink) {
 
 void Modem::receiveCommandByte(char c, ModemSink& sink) {
   if (c == kLf) return;
-  if (echo_) sink.toCaller(std::string(1, c));
+  // The echo shows what was typed, never a control byte that would act on
+  // the caller's screen; a line without an answer gets its own line end.
+  const bool echoed = echo_;
+  if (echo_ && (c == kCr || (c >= ' ' && c < kDelete))) sink.toCaller(std::string(1, c));
   if (c == kCr) {
     const std::string line = command_;
     command_.clear();
+    answered_ = false;
     execute(line, sink);
+    if (echoed && !answered_) sink.toCaller("\n");
     return;
   }
   if (c == kBackspace || c == kDelete) {
@@ -151,7 +157,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
         return false;
       case 'I':
         at = skipDigits(commands, at);
-        sink.toCaller("\r\nYarnwick node modem\r\n");
+        result("Yarnwick node modem", sink);
         break;
       case 'S':  // register read or write: Sn? or Sn=v
         at = skipDigits(commands, at);
@@ -182,6 +188,7 @@ void Modem::dial(ModemSink& sink) {
   if (settings_.noAnswerNextCall) {
     settings_.noAnswerNextCall = false;
     state_ = State::kDialling;
+    answered_ = true;  // the answer is the NO CARRIER that ends the wait
     return;
   }
   state_ = State::kOnline;

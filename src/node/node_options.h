@@ -20,8 +20,8 @@ struct NodeOptions {
   std::optional<std::string> ptyLink;
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
-  int speed = 0;          // 0: the speed the caller set, or the default
-  bool sevenBit = false;  // 7E1 framing on a device
+  int speed = 0;         // 0: the speed the caller set, or the default
+  bool sevenBit = true;  // 7E1 framing, as the caller's own line; 8N1 when false
   bool help = false;
 };
 
@@ -30,6 +30,11 @@ constexpr int kDefaultLineSpeed = 2400;
 // The speed given with --speed, else the fallback.
 inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLineSpeed) {
   return options.speed > 0 ? options.speed : fallback;
+}
+
+// The framing decides what the caller can be sent: 7E1 carries ASCII only.
+inline LineCharset lineCharset(const NodeOptions& options) {
+  return options.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437;
 }
 
 // Throws std::invalid_argument naming the offending word.

@@ -13,7 +13,7 @@ namespace yarnwick::node {
 void servePty(const NodeOptions& options, int stopFd,
               const std::function<void(const std::string&)>& ready) {
   PtyLine line(*options.ptyLink);
-  const TextCodec codec(LineCharset::kCodePage437);
+  const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec,
                 [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
   ready(line.slavePath());
@@ -25,7 +25,7 @@ void servePty(const NodeOptions& options, int stopFd,
 void serveTcp(const NodeOptions& options, int stopFd,
               const std::function<void(const std::string&)>& ready) {
   TcpListener listener(options.listen->address, options.listen->port);
-  const TextCodec codec(LineCharset::kCodePage437);
+  const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
   ready(std::to_string(listener.port()));
   while (true) {
@@ -39,7 +39,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
 
 void serveDevice(const NodeOptions& options, int stopFd) {
   SerialDevice line(*options.device, options.speed, options.sevenBit);
-  const TextCodec codec(options.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437);
+  const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
   const LineWatch watch{[&] { return line.callerDropped(); }};
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {

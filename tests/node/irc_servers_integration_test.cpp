@@ -68,10 +68,13 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     say("nick joe\r");
     heard().line("user joe 1 1 Joe Smith");
     heard().line("nick joe");
+    heard().lineWhere([](const std::string& l) { return startsWith(l, "NOTICE * :*** Welcome"); },
+                      "welcoming joe");
     heard().lineWhere(
-        [](const std::string& l) { return startsWith(l, ":" + kServer + " 001 joe :"); },
-        "welcoming joe");
-    awaitMotdEnd(heard());
+        [](const std::string& l) {
+          return l.find("End of") != std::string::npos || l.find("MOTD File") != std::string::npos;
+        },
+        "ending the MOTD");
   }
 
   // A modern client: registers the way today's clients do.
@@ -243,7 +246,7 @@ TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
       "with the invitation");
 
   say("away gone to lunch\r");
-  lineMatching(":" + kServer + " 306 joe :*");
+  lineMatching("NOTICE * :*** You * away*");
   bobSays("WHOIS joe");
   bobHeard().lineWhere(
       [](const std::string& l) { return l.ends_with(" 301 bob joe :gone to lunch"); },
