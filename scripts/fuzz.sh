@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehavior-
 # Sanitizer, libFuzzer) and runs each for a fixed number of executions,
-# spread over parallel jobs; all four targets run side by side. Findings and
+# spread over parallel jobs; all targets run side by side. Findings and
 # logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
+# FUZZ_TARGETS="node_core key_decoder" runs only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
 jobs="${2:-1}"
-targets=(server_lines command_lines line_editor config_file)
+read -r -a targets <<<"${FUZZ_TARGETS:-server_lines command_lines line_editor config_file node_core key_decoder}"
 
 scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
