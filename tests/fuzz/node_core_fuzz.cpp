@@ -94,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (steps.byte() % 2 == 0) {
           step([&](NodeOutput& o) { core.serverFailed("refused", o); });
         } else {
+          // The next caller hears a stream of its own; a line end this one
+          // was still owed goes with it.
+          if (!yarnwick::node::testing::isSevenBitCallerStream(heard.caller)) __builtin_trap();
+          heard.caller.clear();
           step([&](NodeOutput& o) { core.callerHungUp(o); });
         }
         break;

@@ -270,6 +270,25 @@ TEST_P(IrcServersThroughTheNode, QuittingClearsTheCall) {
   heard().line("NO CARRIER");
 }
 
+TEST_P(IrcServersThroughTheNode, TypedLinesReachTheServerAsMeant) {
+  dialAndRegister();
+  joinPc();
+  bobConnects();
+  bobJoinsPc();
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"privmsg #pc :) smile", " PRIVMSG #pc ::) smile"},  // the early form keeps its text whole
+      {"PRIVMSG #pc :quoted as typed", " PRIVMSG #pc :quoted as typed"},
+      {"TOPIC #pc :new topic", " TOPIC #pc :new topic"},
+      {"PART #pc see you all later", " PART #pc :see you all later"},
+  };
+  for (const auto& [typed, heardByBob] : cases) {
+    say(typed + "\r");
+    bobHeard().lineWhere([&](const std::string& l) { return l.ends_with(heardByBob); },
+                         "ending with" + heardByBob);
+  }
+  heard().line(":joe PART #pc");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServersThroughTheNode,
                          ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
                          [](const auto& param) {
