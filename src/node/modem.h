@@ -25,6 +25,7 @@ class ModemSink {
 struct ModemSettings {
   bool busyNextCall = false;      // the next dial answers BUSY
   bool noAnswerNextCall = false;  // the next dial answers nothing at all
+  bool sevenBit = true;           // 7E1 framing: the line carries seven bits of each byte
 };
 
 class Modem {
@@ -55,6 +56,8 @@ class Modem {
   // Back to command mode; a call held there after "+++" is hung up.
   void backToCommandMode(ModemSink& sink);
   void result(std::string_view text, ModemSink& sink);
+  // A byte as the line delivers it.
+  char carried(char byte) const;
 
   ModemSettings settings_;
   State state_ = State::kCommand;

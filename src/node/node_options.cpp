@@ -54,7 +54,7 @@ constexpr std::array kOptionRules{
     OptionRule{"--framing", true,
                [](NodeOptions& o, const std::string& v) {
                  if (v != "7E1" && v != "8N1") throw std::invalid_argument("bad framing: " + v);
-                 o.sevenBit = v == "7E1";
+                 o.settings.modem.sevenBit = v == "7E1";
                }},
     OptionRule{"--host", true,
                [](NodeOptions& o, const std::string& v) {

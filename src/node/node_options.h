@@ -20,8 +20,7 @@ struct NodeOptions {
   std::optional<std::string> ptyLink;
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
-  int speed = 0;         // 0: the speed the caller set, or the default
-  bool sevenBit = true;  // 7E1 framing, as the caller's own line; 8N1 when false
+  int speed = 0;  // 0: the speed the caller set, or the default
   bool help = false;
 };
 
@@ -34,7 +33,7 @@ inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLi
 
 // The framing decides what the caller can be sent: 7E1 carries ASCII only.
 inline LineCharset lineCharset(const NodeOptions& options) {
-  return options.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437;
+  return options.settings.modem.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437;
 }
 
 // Throws std::invalid_argument naming the offending word.

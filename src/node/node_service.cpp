@@ -38,7 +38,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
 }
 
 void serveDevice(const NodeOptions& options, int stopFd) {
-  SerialDevice line(*options.device, options.speed, options.sevenBit);
+  SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
   const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
   const LineWatch watch{[&] { return line.callerDropped(); }};

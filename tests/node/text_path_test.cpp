@@ -85,11 +85,16 @@ TEST(SevenBitCaller, ForeignLettersArriveAsAscii) {
   }
 }
 
-TEST(EightBitCaller, ForeignLettersArriveInCodePage437) {
-  ScriptedCall call(withIrcHost(), 2400, LineCharset::kCodePage437);
+TEST(EightBitCaller, LettersTravelInCodePage437OnTheLineAndInUtf8ToTheServer) {
+  NodeSettings settings = withIrcHost();
+  settings.modem.sevenBit = false;
+  ScriptedCall call(settings, 2400, LineCharset::kCodePage437);
   call.connectToHost();
   call.hostSends(":bob!b@h PRIVMSG #pc :Tr\xC3\xA8s \xE2\x98\xBA\r\n");
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :Tr\x8As :)\r\n");
+  call.type("privmsg #pc Tr\x8As bien\x07\r");
+  EXPECT_EQ(call.heard(), "privmsg #pc Tr\x8As bien\r\n");
+  EXPECT_EQ(call.hostGot(), "PRIVMSG #pc :Tr\xC3\xA8s bien\x07\r\n");
 }
 
 // Each kind of text a server or another user controls, with X where the
