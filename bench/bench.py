@@ -239,14 +239,11 @@ def bench_idle(seconds=10):
     port = port_socket.getsockname()[1]
     port_socket.close()
     work = tempfile.mkdtemp()
-    os.chmod(work, 0o755)
-    conf = subprocess.run([os.path.join(ROOT, "scripts", "ngircd-config.sh"), str(port)],
-                          capture_output=True, text=True).stdout
-    with open(os.path.join(work, "ngircd.conf"), "w") as f:
-        f.write(conf)
+    conf = subprocess.run([os.path.join(ROOT, "scripts", "irc-server-config.sh"), "ngircd", work, str(port)],
+                          capture_output=True, text=True, check=True).stdout.strip()
     with open(os.path.join(work, "ircrc"), "w", newline="") as f:
         f.write(ircrc())
-    server = subprocess.Popen(["/usr/sbin/ngircd", "-n", "-f", os.path.join(work, "ngircd.conf")],
+    server = subprocess.Popen(["/usr/sbin/ngircd", "-n", "-f", conf],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     term = Tmux(CLIENT, work, {"YARNWICK_NODE_OPTIONS": f"--host irc=127.0.0.1:{port}", "IRCNICK": "joe",

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 #include "support/fault_after_reads.h"
 #include "support/scenario.h"
 
