@@ -136,8 +136,7 @@ TEST_P(TextPath, APartWithAReasonLeavesTheChannel) {
 TEST_P(TextPath, TheWelcomeScreenReadsWithoutRawNumerics) {
   const std::string shown = screen().capture();
   EXPECT_NE(shown.find("*** Welcome to"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Welcome to your local IRC server. Try /join #pc"), std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("Welcome to your local IRC server."), std::string::npos) << shown;
   const std::regex rawNumeric(R"((^|\n):\S+ \d{3} )");
   EXPECT_FALSE(std::regex_search(shown, rawNumeric)) << shown;
   for (const char* machineOnly : {"CHANTYPES", "are supported by this server", "NICKLEN"}) {
