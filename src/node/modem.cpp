@@ -30,7 +30,6 @@ bool startsWithAt(std::string_view line) {
 }  // namespace
 
 void Modem::result(std::string_view text, ModemSink& sink) {
-  answered_ = true;
   sink.toCaller("\r\n" + std::string(text) + "\r\n");
 }
 
@@ -94,16 +93,11 @@ void Modem::tick(Millis now, ModemSink& sink) {
 
 void Modem::receiveCommandByte(char c, ModemSink& sink) {
   if (c == kLf) return;
-  // The echo shows what was typed, never a control byte that would act on
-  // the caller's screen; a line without an answer gets its own line end.
-  const bool echoed = echo_;
-  if (echo_ && (c == kCr || (c >= ' ' && c < kDelete))) sink.toCaller(std::string(1, c));
+  if (echo_) sink.toCaller(std::string(1, c));
   if (c == kCr) {
     const std::string line = command_;
     command_.clear();
-    answered_ = false;
     execute(line, sink);
-    if (echoed && !answered_) sink.toCaller("\n");
     return;
   }
   if (c == kBackspace || c == kDelete) {
@@ -161,7 +155,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
         return false;
       case 'I':
         at = skipDigits(commands, at);
-        result("Yarnwick node modem", sink);
+        sink.toCaller("\r\nYarnwick node modem\r\n");
         break;
       case 'S':  // register read or write: Sn? or Sn=v
         at = skipDigits(commands, at);
@@ -192,7 +186,6 @@ void Modem::dial(ModemSink& sink) {
   if (settings_.noAnswerNextCall) {
     settings_.noAnswerNextCall = false;
     state_ = State::kDialling;
-    answered_ = true;  // the answer is the NO CARRIER that ends the wait
     return;
   }
   state_ = State::kOnline;

@@ -62,7 +62,6 @@ class Modem {
   ModemSettings settings_;
   State state_ = State::kCommand;
   bool echo_ = true;
-  bool answered_ = false;  // the command line being run has had an answer
   std::string command_;
   std::string lastCommand_;
   std::string held_;  // escape characters not yet passed on

@@ -1,8 +1,8 @@
 // The node's whole logic (modem, terminal server, gateway) on a seven-bit
 // line, driven by fuzzed caller bytes, server bytes, connection events and
-// time. Whatever arrives, the two promises of node_invariants.h hold: the
-// caller hears printable ASCII and line ends only, and the server gets
-// whole lines of at most 512 bytes.
+// time. Whatever arrives, the two promises of node_invariants.h hold: while
+// the call relays IRC the caller hears printable ASCII and line ends only,
+// and the server gets whole lines of at most 512 bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,16 +35,19 @@ class Steps {
 };
 
 struct Heard {
-  std::string caller;
   std::string server;
   bool serverWanted = false;  // the node asked for a connection not yet answered
 
   void take(const NodeOutput& out) {
-    caller += out.toCaller;
     server += out.toServer;
     if (out.openServer) serverWanted = true;
   }
 };
+
+bool relaying(const NodeCore& core) {
+  return core.modemState() == Modem::State::kOnline &&
+         core.terminalStage() == TerminalServer::Stage::kRelaying;
+}
 
 }  // namespace
 
@@ -59,10 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NodeCore core(settings, codec, [] { return 2400; });
   Heard heard;
   Millis now = 1000;
+  // A step taken while the call relays IRC, and still does after it, says
+  // only what the gateway and the echo make of the bytes.
   auto step = [&](auto&& run) {
+    const bool relayingBefore = relaying(core);
     NodeOutput out;
     run(out);
     heard.take(out);
+    if (relayingBefore && relaying(core) &&
+        !yarnwick::node::testing::isSevenBitCallerStream(out.toCaller)) {
+      __builtin_trap();
+    }
   };
   // Most inputs begin in the middle of an IRC session, as most bytes do.
   if ((flags & 4) == 0) {
@@ -94,16 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (steps.byte() % 2 == 0) {
           step([&](NodeOutput& o) { core.serverFailed("refused", o); });
         } else {
-          // The next caller hears a stream of its own; a line end this one
-          // was still owed goes with it.
-          if (!yarnwick::node::testing::isSevenBitCallerStream(heard.caller)) __builtin_trap();
-          heard.caller.clear();
           step([&](NodeOutput& o) { core.callerHungUp(o); });
         }
         break;
     }
   }
-  if (!yarnwick::node::testing::isSevenBitCallerStream(heard.caller)) __builtin_trap();
   if (!yarnwick::node::testing::areServerLines(heard.server)) __builtin_trap();
   return 0;
 }

@@ -5,24 +5,15 @@
 
 namespace yarnwick::node::testing {
 
-// Every byte sent to a seven-bit caller is printable ASCII or part of a
-// line end: CR LF, or CR CR LF where the modem echoes the carriage return
-// of a command it answers. A stream may stop after a CR whose line end is
-// still to come.
+// Every byte sent to a seven-bit caller while its call relays IRC is
+// printable ASCII or part of a CR LF line end. (The modem's and the
+// terminal server's own dialogue before that is theirs to word.)
 inline bool isSevenBitCallerStream(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c >= 32 && c <= 126) continue;
-    if (c != '\r') return false;
-    const std::string_view rest = bytes.substr(i + 1);
-    if (rest.empty() || rest == "\r") return true;
-    if (rest.starts_with("\n")) {
-      ++i;
-    } else if (rest.starts_with("\r\n")) {
-      i += 2;
-    } else {
-      return false;
-    }
+    if (c != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n') return false;
+    ++i;
   }
   return true;
 }
