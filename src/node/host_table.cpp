@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "node/lower_case.h"
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {
 
 constexpr std::string_view kIrcPort = "6667";
-
-bool allDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 bool isPort(std::string_view text) {
   if (text.empty() || text.size() > 5 || !allDigits(text)) return false;
@@ -21,11 +16,9 @@ bool isPort(std::string_view text) {
   return port > 0 && port < 65536;
 }
 
+// Host lines may be laid out with tabs as well as blanks.
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  return yarnwick::trimmed(text, " \t");
 }
 
 bool isHostName(std::string_view host) {

@@ -1,7 +1,8 @@
 #include "node/modem.h"
 
-#include <cctype>
 #include <utility>
+
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -11,20 +12,13 @@ constexpr char kLf = '\n';
 constexpr char kBackspace = 8;
 constexpr char kDelete = 127;
 
-char upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-bool isDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 std::size_t skipDigits(std::string_view text, std::size_t at) {
   while (at < text.size() && isDigit(text[at])) ++at;
   return at;
 }
 
 bool startsWithAt(std::string_view line) {
-  return line.size() >= 2 && upper(line[0]) == 'A' && upper(line[1]) == 'T';
+  return line.size() >= 2 && upperLetter(line[0]) == 'A' && upperLetter(line[1]) == 'T';
 }
 
 }  // namespace
@@ -105,7 +99,7 @@ void Modem::receiveCommandByte(char c, ModemSink& sink) {
     return;
   }
   if (command_.size() < kCommandLimit) command_ += c;
-  if (command_.size() == 2 && upper(command_[0]) == 'A' && command_[1] == '/') {
+  if (command_.size() == 2 && upperLetter(command_[0]) == 'A' && command_[1] == '/') {
     command_.clear();
     execute(lastCommand_, sink);
   }
@@ -121,7 +115,7 @@ bool Modem::runCommands(std::string_view commands, ModemSink& sink) {
   bool answered = false;
   std::size_t at = 0;
   while (at < commands.size()) {
-    const char c = upper(commands[at++]);
+    const char c = upperLetter(commands[at++]);
     switch (c) {
       case 'D':
         dial(sink);

@@ -1,5 +1,6 @@
 #include "node/own_mask.h"
 
+#include "base/ascii_text.h"
 #include "node/irc_message.h"
 
 namespace yarnwick::node {
@@ -14,14 +15,14 @@ constexpr std::size_t kHostBound = 63;
 void OwnMask::learn(const IrcMessage& m, std::string_view ownNick) {
   const auto& p = m.params;
   if (m.command == "JOIN" && isUserPrefix(m.prefix) &&
-      sameIrcName(nickOfPrefix(m.prefix), ownNick)) {
+      isSameName(nickOfPrefix(m.prefix), ownNick)) {
     // ":me!~me@127.0.0.1 JOIN #pc"
     const std::size_t bang = m.prefix.find('!');
     const std::size_t at = m.prefix.find('@');
     if (bang == std::string::npos || at == std::string::npos || at < bang) return;
     user_ = m.prefix.substr(bang + 1, at - bang - 1);
     host_ = m.prefix.substr(at + 1);
-  } else if (m.command == "311" && p.size() >= 4 && sameIrcName(p[1], ownNick)) {
+  } else if (m.command == "311" && p.size() >= 4 && isSameName(p[1], ownNick)) {
     // ":srv 311 me me ~me 127.0.0.1 * :Real Name"
     user_ = p[2];
     host_ = p[3];

@@ -1,8 +1,8 @@
 #include "node/server_line_translator.h"
 
 #include <array>
-#include <cctype>
 
+#include "base/ascii_text.h"
 #include "node/ctcp.h"
 #include "node/irc_message.h"
 #include "node/mirc_formatting.h"
@@ -149,7 +149,7 @@ std::string withoutServerToken(const std::string& name) {
   if (blank == std::string::npos || blank < 3 || blank > 9) return name;
   const std::string_view token = std::string_view(name).substr(0, blank);
   const bool looksLikeId =
-      std::isdigit(static_cast<unsigned char>(token[0])) != 0 &&
+      isDigit(token[0]) &&
       token.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
   return looksLikeId ? name.substr(blank + 1) : name;
 }
@@ -170,7 +170,7 @@ void ServerLineTranslator::learnFrom(const std::string& prefix, const std::strin
     serverName_ = prefix;
   }
   if (command == "001" && !params.empty()) ownNick_ = params[0];
-  if (command == "NICK" && !params.empty() && sameIrcName(nickOfPrefix(prefix), ownNick_)) {
+  if (command == "NICK" && !params.empty() && isSameName(nickOfPrefix(prefix), ownNick_)) {
     ownNick_ = params[0];
   }
 }
@@ -224,7 +224,7 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, IrcMessage& m,
     case ServerForm::kKick:
       emit(head + textForm(params, rule.textFrom));
       // The caller frees a channel slot only on a PART of its own.
-      if (params.size() >= 2 && sameIrcName(params[1], ownNick_)) {
+      if (params.size() >= 2 && isSameName(params[1], ownNick_)) {
         emit(":" + ownNick_ + " PART " + params[0]);
       }
       return;
