@@ -14,9 +14,4 @@ namespace yarnwick::node {
 // The text with bytes 0 to 31 and 127 removed; a tab becomes a blank.
 std::string withoutControlBytes(std::string_view text);
 
-// True for a byte that may stand inside a line sent to a seven-bit caller.
-constexpr bool isPrintableAscii(char c) {
-  return c >= 32 && c <= 126;
-}
-
 }  // namespace yarnwick::node
