@@ -54,12 +54,31 @@ TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
   const std::string_view host = rest.substr(0, blank);
   const std::string_view port =
       blank == std::string_view::npos ? kIrcPort : trimmed(rest.substr(blank));
+  // A name of digits alone is a port with its host missing; the resolver
+  // would make an address of it.
+  if (host.empty() || allDigits(host)) return {TelnetRequest::Kind::kNoHost, {}};
   if (!isHostName(host)) return {TelnetRequest::Kind::kBadHost, {}};
   if (const auto entry = table.find(lowerCase(host)); entry != table.end()) {
     return {TelnetRequest::Kind::kHost, entry->second};
   }
   if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};
   return {TelnetRequest::Kind::kHost, {std::string(host), std::string(port)}};
+}
+
+bool hostAllowed(const HostAddress& address, const HostTable& table, bool anyHost) {
+  if (anyHost) return true;
+  return std::any_of(table.begin(), table.end(), [&](const auto& entry) {
+    return entry.second.port == address.port &&
+           lowerCase(entry.second.host) == lowerCase(address.host);
+  });
+}
+
+std::string listHosts(const HostTable& table) {
+  std::string list;
+  for (const auto& [name, address] : table) {
+    list += name + " " + address.host + ":" + address.port + "\r\n";
+  }
+  return list;
 }
 
 }  // namespace yarnwick::node

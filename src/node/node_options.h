@@ -13,6 +13,7 @@ namespace yarnwick::node {
 struct ListenAddress {
   std::string address = "127.0.0.1";
   std::string port;
+  int inheritedFd = -1;  // a listening socket handed over by systemd
 };
 
 struct NodeOptions {
@@ -20,7 +21,9 @@ struct NodeOptions {
   std::optional<std::string> ptyLink;
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
-  int speed = 0;  // 0: the speed the caller set, or the default
+  int speed = 0;        // 0: the speed the caller set, or the default
+  int lines = 8;        // callers served at once on --listen
+  bool telnet = false;  // callers speak telnet (IAC sequences)
   bool help = false;
 };
 
