@@ -24,6 +24,8 @@ struct NodeOptions {
   int speed = 0;        // 0: the speed the caller set, or the default
   int lines = 8;        // callers served at once on --listen
   bool telnet = false;  // callers speak telnet (IAC sequences)
+  // The file the hosts' passwords are read from.
+  std::optional<std::string> secretsFile;
   bool help = false;
 };
 
@@ -43,5 +45,10 @@ inline LineCharset lineCharset(const NodeOptions& options) {
 NodeOptions parseNodeOptions(const std::vector<std::string>& words);
 std::vector<std::string> splitOptionWords(std::string_view text);
 std::string nodeUsage();
+
+// Reads the secrets file for the host entries that need a secret. Returns
+// the first reason an entry has none (naming the file), empty when all
+// have theirs; an entry without its secret is refused to callers.
+std::string settleSecrets(NodeOptions& options);
 
 }  // namespace yarnwick::node

@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/timerfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kRows = TextConsole::kRows;
 constexpr int kColumns = TextConsole::kColumns;
+// The common terminal has a row fewer than the screen: it still shows the
+// session page, less its top row (see hiddenTopRows).
+constexpr int kFewestRows = kRows - 1;
+constexpr int kSessionPage = 1;
 
 // Wide characters reach the terminal only under a UTF-8 locale.
 void chooseUtf8Locale() {
@@ -38,6 +43,19 @@ std::string capability(const char* name) {
   char* text = tigetstr(name);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
   return text;
+}
+
+// Puts the cursor in column 1 of a line of its own, wherever the text
+// before it stopped: a full row of blanks wraps only when the cursor was
+// past column 1, and the carriage return then comes back to the start of
+// the row it wrapped to. Text left of the cursor stays.
+std::string freshLine(int columns) {
+  return std::string(static_cast<std::size_t>(std::max(columns, 1)), ' ') + '\r';
+}
+
+void writeOut(const std::string& bytes) {
+  std::fputs(bytes.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // A row's glyphs as UTF-8 without their trailing blanks (byte 0x00 shows
@@ -121,9 +139,13 @@ void CursesTerminal::stop() {
   started_ = false;
   if (!suspended_) endwin();
   suspended_ = false;
+  // endwin leaves the cursor as curs_set last made it; the shell wants it seen.
+  writeOut(capability("cnorm"));
+  const int columns = COLS;
   delscreen(screen_);
   screen_ = nullptr;
-  std::fflush(stdout);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  writeOut(freshLine(columns));
   closeWakeDescriptors();
   signals_.uninstall();
 }
@@ -132,7 +154,7 @@ void CursesTerminal::suspend() {
   if (!started_ || suspended_) return;
   def_prog_mode();
   endwin();
-  std::fflush(stdout);
+  writeOut(capability("clear"));
   suspended_ = true;
 }
 
@@ -141,6 +163,7 @@ void CursesTerminal::resume() {
   reset_prog_mode();  // raw keys again; the full screen waits for the next key
   suspended_ = false;
   afterCommand_ = true;
+  wroteAfterCommand_ = false;
   rowsAfterCommand_.clear();
   if (console_ == nullptr) return endCommandInterlude();
   for (int row = 1; row <= kRows; ++row) {
@@ -158,12 +181,19 @@ void CursesTerminal::writeNewRowsAfterCommand() {
     text += "\r\n" + trimmedRowAsUtf8(std::move(now));
   }
   if (text.empty()) return;
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  // The command may have left the cursor anywhere in a line.
+  if (!wroteAfterCommand_) text = freshLine(COLS) + text;
+  wroteAfterCommand_ = true;
+  writeOut(text);
 }
 
 void CursesTerminal::endCommandInterlude() {
   afterCommand_ = false;
+  // The normal screen keeps the cursor where the full screen found it, in
+  // column 1 once curses has moved there: below the prompt, what comes
+  // after the full screen (the next command, the closing text) cannot
+  // write over it.
+  if (wroteAfterCommand_) writeOut("\r\n");
   handleResize();  // the window may have changed while the command ran
 }
 
@@ -171,12 +201,21 @@ int CursesTerminal::inputDescriptor() const {
   return epollFd_ >= 0 ? epollFd_ : STDIN_FILENO;
 }
 
-void CursesTerminal::setTerminationHandler(std::function<void()> handler) {
+void CursesTerminal::setTerminationHandler(std::function<void(int)> handler) {
   onTerminate_ = std::move(handler);
 }
 
 bool CursesTerminal::fits() const {
-  return LINES >= kRows && COLS >= kColumns;
+  return LINES >= kFewestRows && COLS >= kColumns;
+}
+
+// On a terminal a row short, the session page keeps its status and input
+// lines in view and gives up its top conversation row, which is the one
+// about to scroll away; the other page's window is rows 1 to 24 and shows
+// whole.
+int CursesTerminal::hiddenTopRows() const {
+  if (LINES >= kRows || console_ == nullptr || console_->shownPage() != kSessionPage) return 0;
+  return kRows - LINES;
 }
 
 void CursesTerminal::handleResize() {
@@ -214,7 +253,7 @@ void CursesTerminal::flush() {
 void CursesTerminal::drawNotice() {
   werase(stdscr);
   const std::string notice =
-      "Yarnwick needs a terminal of at least 80 columns and 25 rows (this one is " +
+      "Yarnwick needs a terminal of at least 80 columns and 24 rows (this one is " +
       std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
   wnoutrefresh(stdscr);
@@ -239,7 +278,9 @@ void CursesTerminal::draw() {
     clearok(curscr, TRUE);
   }
   const int page = console_->shownPage();
-  for (int row = 1; row <= kRows; ++row) {
+  const int hidden = hiddenTopRows();
+  const int lastRow = std::min(kRows, LINES + hidden);
+  for (int row = 1 + hidden; row <= lastRow; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = console_->cell(page, row, column);
       const CellStyle style = styleForAttribute(cell.attribute, colours_ ? colourCount_ : 0);
@@ -250,7 +291,8 @@ void CursesTerminal::draw() {
       const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::toUnicode(cell.glyph)), L'\0'};
       cchar_t shown;
       setcchar(&shown, glyph, attributes, pair, nullptr);
-      mvwadd_wch(stdscr, row - 1, column - 1, &shown);  // the last cell reports ERR; it is drawn
+      mvwadd_wch(stdscr, row - 1 - hidden, column - 1,
+                 &shown);  // the last cell reports ERR; it is drawn
     }
   }
   wnoutrefresh(stdscr);
@@ -268,7 +310,7 @@ void CursesTerminal::serviceSignals() {
 }
 
 void CursesTerminal::terminate(int signalNumber) {
-  if (onTerminate_) return onTerminate_();
+  if (onTerminate_) return onTerminate_(signalNumber);
   stop();
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -336,6 +378,14 @@ void CursesTerminal::waitForKey() {
   }
   if (afterCommand_) endCommandInterlude();
   armKeyTimer();
+}
+
+std::string CursesTerminal::rowsAsText(const TextConsole& console, int page, int first, int last) {
+  std::string text;
+  for (int row = first; row <= last; ++row) {
+    text += trimmedRowAsUtf8(console.rowText(page, row)) + '\n';
+  }
+  return text;
 }
 
 std::string CursesTerminal::pageAsText(const TextConsole& console, int page) {
