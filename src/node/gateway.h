@@ -40,6 +40,8 @@ class Gateway {
   // Lines the node itself owes by now (its own PONG).
   void due(Millis now, GatewayOutput& out);
   std::optional<Millis> nextDeadline() const;
+  // Bytes the server puts in front of a message of the caller's it relays.
+  std::size_t relayPrefixLength() const { return server_.relayPrefixLength(); }
 
  private:
   ServerLogin login_;

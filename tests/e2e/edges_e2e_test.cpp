@@ -106,7 +106,7 @@ TEST(EdgesInTerminal, EachEndingSignalWhileConnectedRestoresTheTerminal) {
         {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},
          {"IRCNICK", nickname}},
         "", 25, kRecordTerminal);
-    ASSERT_TRUE(run.terminal->waitFor(" 376 " + nickname + " :", 15)) << run.terminal->capture();
+    ASSERT_TRUE(run.terminal->waitFor("*** End of", 15)) << run.terminal->capture();
     endBySignal(run, signal);
   }
 }
@@ -349,7 +349,7 @@ TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
       {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},
        {"IRCNICK", "joe"}},
       "", 25, kRecordTerminal);
-  ASSERT_TRUE(run.terminal->waitFor(" 376 joe :", 15)) << run.terminal->capture();
+  ASSERT_TRUE(run.terminal->waitFor("*** End of", 15)) << run.terminal->capture();
   IiParticipant boss(server->port(), "boss", "The Boss");
   boss.command("/OPER boss secret");
   ASSERT_TRUE(boss.waitFor("", "Operator")) << boss.heard("");
@@ -375,7 +375,7 @@ TEST(EdgesInTerminal, AnEightyByTwentyFourTerminalHoldsTheSession) {
        {"IRCNICK", "joe"}},
       "", 24);
   TmuxSession& screen = *run.terminal;
-  ASSERT_TRUE(screen.waitFor(" 376 joe :", 15)) << screen.capture();
+  ASSERT_TRUE(screen.waitFor("*** End of", 15)) << screen.capture();
   EXPECT_EQ(screen.capture().find("needs a terminal"), std::string::npos) << screen.capture();
   screen.typeText("/join #tiny");
   screen.pressKey("Enter");

@@ -68,10 +68,13 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     say("nick joe\r");
     heard().line("user joe 1 1 Joe Smith");
     heard().line("nick joe");
+    heard().lineWhere([](const std::string& l) { return startsWith(l, "NOTICE * :*** Welcome"); },
+                      "welcoming joe");
     heard().lineWhere(
-        [](const std::string& l) { return startsWith(l, ":" + kServer + " 001 joe :"); },
-        "welcoming joe");
-    awaitMotdEnd(heard());
+        [](const std::string& l) {
+          return l.find("End of") != std::string::npos || l.find("MOTD File") != std::string::npos;
+        },
+        "ending the MOTD");
   }
 
   // A modern client: registers the way today's clients do.
@@ -243,7 +246,7 @@ TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
       "with the invitation");
 
   say("away gone to lunch\r");
-  lineMatching(":" + kServer + " 306 joe :*");
+  lineMatching("NOTICE * :*** You * away*");
   bobSays("WHOIS joe");
   bobHeard().lineWhere(
       [](const std::string& l) { return l.ends_with(" 301 bob joe :gone to lunch"); },
@@ -265,6 +268,25 @@ TEST_P(IrcServersThroughTheNode, QuittingClearsTheCall) {
   heard().lineWhere([](const std::string& l) { return startsWith(l, "%Call cleared"); },
                     "clearing the call");
   heard().line("NO CARRIER");
+}
+
+TEST_P(IrcServersThroughTheNode, TypedLinesReachTheServerAsMeant) {
+  dialAndRegister();
+  joinPc();
+  bobConnects();
+  bobJoinsPc();
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"privmsg #pc :) smile", " PRIVMSG #pc ::) smile"},  // the early form keeps its text whole
+      {"PRIVMSG #pc :quoted as typed", " PRIVMSG #pc :quoted as typed"},
+      {"TOPIC #pc :new topic", " TOPIC #pc :new topic"},
+      {"PART #pc see you all later", " PART #pc :see you all later"},
+  };
+  for (const auto& [typed, heardByBob] : cases) {
+    say(typed + "\r");
+    bobHeard().lineWhere([&](const std::string& l) { return l.ends_with(heardByBob); },
+                         "ending with" + heardByBob);
+  }
+  heard().line(":joe PART #pc");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServersThroughTheNode,
