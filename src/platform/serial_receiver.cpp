@@ -162,6 +162,7 @@ void SerialReceiver::holdWake(bool held) {
 }
 
 void SerialReceiver::updateWake() {
+  waiting_.store(static_cast<int>(ring_.size()), std::memory_order_release);
   const bool bytesWait = ring_.size() > 0 || wakeHeld_;
   if (bytesWait == wakeRaised_) return;
   if (bytesWait) {
@@ -182,11 +183,6 @@ int SerialReceiver::dueFault() {
     return error::kDeviceIoError;
   }
   return 0;
-}
-
-int SerialReceiver::waiting() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(ring_.size());
 }
 
 SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
