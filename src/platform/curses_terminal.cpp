@@ -207,13 +207,17 @@ void CursesTerminal::handleResize() {
 }
 
 void CursesTerminal::flushIfDue() {
-  if (nowMs() - lastFlushMs_ > kFlushIntervalMs) flush();
+  if (nowMs() - lastFlushMs_ > kFlushIntervalMs) pushScreen();
 }
 
 void CursesTerminal::flush() {
   // Every sleep of the program is preceded by a flush: whatever ends the
   // sleep is looked at by the next key read.
   checkInputNext_ = true;
+  pushScreen();
+}
+
+void CursesTerminal::pushScreen() {
   if (!started_ || suspended_) return;
   if (afterCommand_) return writeNewRowsAfterCommand();
   lastFlushMs_ = nowMs();

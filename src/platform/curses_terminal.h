@@ -88,6 +88,8 @@ class CursesTerminal : public Keyboard {
   void terminate(int signalNumber);
   void handleResize();
   void armKeyTimer();
+  // Brings the terminal up to date with the shown page.
+  void pushScreen();
   void draw();
   void drawWhole(int page);
   void drawChanges(int page);

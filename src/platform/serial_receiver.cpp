@@ -185,7 +185,7 @@ int SerialReceiver::dueFault() {
   return 0;
 }
 
-SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
+SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
   std::unique_lock lock(mutex_);
   Taken taken;
   while (taken.bytes.size() < n) {
@@ -197,6 +197,7 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
     // A read larger than the buffer is served in pieces as it fills.
     if (ring_.size() >= wanted || ring_.room() == 0) {
       taken.bytes += ring_.take(wanted);
+      if (holdWake) wakeHeld_ = true;
       offerCarrierLoss();
       updateWake();
       // A held-back reader is woken once a block fits, not for every byte

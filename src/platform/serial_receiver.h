@@ -41,7 +41,9 @@ class SerialReceiver {
   int waiting() const { return waiting_.load(std::memory_order_acquire); }
   // Waits until n bytes are there and takes them. A fault that is due
   // comes back instead, alone: a lost byte (69) before a line fault (57).
-  Taken take(std::size_t n);
+  // With holdWake the wake descriptor stays readable for the bytes taken
+  // (as holdWake(true) would, without lowering and raising it in between).
+  Taken take(std::size_t n, bool holdWake = false);
   // While the caller holds bytes it took but has not handed out yet, the
   // wake descriptor stays readable; released once they are gone.
   void holdWake(bool held);
