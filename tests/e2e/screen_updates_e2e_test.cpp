@@ -1,0 +1,89 @@
+// The client draws only what changed from one frame to the next. After a
+// conversation that scrolls, a help page shown and left, and the input row
+// edited, the terminal must show exactly what a whole redraw of the same
+// screen shows; a change of the window's size makes the client redraw all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/chat_session.h"
+#include "support/poll_until.h"
+
+namespace yarnwick::e2e {
+namespace {
+
+using testing::pollUntil;
+using ScreenUpdates = ChatSession;
+
+// A row as captured with its colours, less the blanks and colour changes at
+// its end: tmux tells blanks written from blanks cleared, which look alike.
+std::string withoutTrailingBlanks(std::string row) {
+  static const std::regex trailing("(\x1b\\[[0-9;]*m| )*$");
+  return std::regex_replace(row, trailing, "");
+}
+
+// The screen with its colours, row by row, without the status line: its
+// clock may move on between two captures.
+std::vector<std::string> rowsBesideTheStatusLine(const std::string& capture) {
+  std::istringstream lines(capture);
+  std::vector<std::string> rows;
+  std::string line;
+  for (int row = 1; row <= 25 && std::getline(lines, line); ++row) {
+    if (row != 24) rows.push_back(withoutTrailingBlanks(line));
+  }
+  return rows;
+}
+
+void pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+TEST_P(ScreenUpdates, WhatIsDrawnPieceByPieceEqualsAWholeRedraw) {
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  ASSERT_TRUE(sees("*** bob has joined Channel #pc"));
+  // More rows than the conversation area holds (each line takes two), a
+  // few at a time, so that the client draws many frames that scroll.
+  const std::string words =
+      " of a conversation that scrolls, long enough to wrap onto a second "
+      "row of the screen when it is shown";
+  for (int i = 1; i <= 14; ++i) {
+    bob().say("#pc", "line " + std::to_string(i) + words);
+    if (i % 3 == 0) pause(40);
+  }
+  // A server may hold back a flood from one sender for a while.
+  ASSERT_TRUE(sees("line 14 of a conversation", 30.0)) << screen().capture();
+  type("/help");
+  ASSERT_TRUE(sees("--More--"));
+  screen().typeText("q");
+  ASSERT_TRUE(inputRowIs("+"));
+  type("an answer of my own");
+  ASSERT_TRUE(sees(">> an answer of my own"));
+  bob().say("#pc", "and the last word");
+  ASSERT_TRUE(sees("<#pc:bob> and the last word"));
+  screen().typeText("half a line");
+  ASSERT_TRUE(inputRowIs("half a line+"));
+  pause(200);  // the last frame is out
+  const std::vector<std::string> drawn = rowsBesideTheStatusLine(screen().captureWithAttributes());
+
+  screen().resize(81, 25);
+  pause(300);
+  screen().resize(80, 25);
+  std::vector<std::string> redrawn;
+  EXPECT_TRUE(pollUntil(5.0, [&] {
+    redrawn = rowsBesideTheStatusLine(screen().captureWithAttributes());
+    return redrawn == drawn;
+  }));
+  ASSERT_EQ(redrawn.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], redrawn[i]) << "row " << i;
+}
+
+YARNWICK_ON_EACH_SERVER(ScreenUpdates);
+
+}  // namespace
+}  // namespace yarnwick::e2e
