@@ -405,15 +405,18 @@ std::optional<std::string> CursesTerminal::pollKey() {
 void CursesTerminal::waitForKey() {
   if (!started_) return;
   flush();
-  for (;;) {
-    serviceSignals();
-    readInput();
-    if (decoder_.hasKey(nowMs())) break;
-    flush();  // a resize redraws here
+  checkInput();
+  while (!decoder_.hasKey(nowMs())) {
+    pushScreen();  // a resize redraws here
     pollfd wake[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
                       {signals_.descriptor(), POLLIN, 0}};
     const std::int64_t timeoutMs = decoder_.timeout(nowMs());
-    ::poll(wake, 2, static_cast<int>(timeoutMs));
+    if (::poll(wake, 2, static_cast<int>(timeoutMs)) <= 0) continue;
+    // What woke the sleep is acted on at once: the key read that follows
+    // need not ask again.
+    lastInputCheckMs_ = nowMs();
+    if (wake[1].revents != 0) serviceSignals();
+    if (wake[0].revents != 0 && inputOpen_) readWaitingInput();
   }
   if (afterCommand_) endCommandInterlude();
   armKeyTimer();
