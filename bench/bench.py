@@ -407,11 +407,9 @@ def run_idle(client_factory, args):
     port = free_port()
     work = tempfile.mkdtemp()
     os.chmod(work, 0o755)
-    conf = subprocess.run([os.path.join(ROOT, "scripts", "ngircd-config.sh"), str(port)],
-                          capture_output=True, text=True, check=True).stdout
-    with open(os.path.join(work, "ngircd.conf"), "w") as f:
-        f.write(conf)
-    server = subprocess.Popen(["/usr/sbin/ngircd", "-n", "-f", os.path.join(work, "ngircd.conf")],
+    conf = subprocess.run([os.path.join(ROOT, "scripts", "irc-server-config.sh"), "ngircd", work, str(port)],
+                          capture_output=True, text=True, check=True).stdout.strip()
+    server = subprocess.Popen(["/usr/sbin/ngircd", "-n", "-f", conf],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     client = client_factory(args)
     term = None

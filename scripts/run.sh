@@ -34,9 +34,9 @@ trap cleanup EXIT
 
 if [ -z "$server" ]; then
   port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-  "$root/scripts/ngircd-config.sh" "$port" >"$work/ngircd.conf"
-  chmod 755 "$work"
-  /usr/sbin/ngircd -n -f "$work/ngircd.conf" >"$work/ngircd.log" 2>&1 &
+  conf="$("$root/scripts/irc-server-config.sh" ngircd "$work" "$port" --channel '#pc' \
+    --motd "Welcome to your local IRC server. Try /join #pc")"
+  /usr/sbin/ngircd -n -f "$conf" >"$work/ngircd.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 50); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/identity.h"
-#include "core/outcomes.h"
+#include "session/identity.h"
+#include "session/outcomes.h"
 
 namespace yarnwick {
 

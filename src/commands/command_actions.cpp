@@ -5,8 +5,8 @@
 #include "commands/closing_screen.h"
 #include "commands/help_viewer.h"
 #include "commands/private_message.h"
-#include "commands/session_log.h"
 #include "commands/shell_escape.h"
+#include "session/session_log.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::command {

@@ -1,12 +1,12 @@
 #pragma once
-#include <string>
+#include <string_view>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
-// Carries out a line that begins with "/". Empties the line when the command
-// was recognised and leaves it untouched otherwise.
-void dispatchCommand(SessionState& s, std::string& commandLine);
+// Carries out a line that begins with "/". True when a command has the
+// line's command word; false leaves the line for the caller to report.
+bool dispatchCommand(SessionState& s, std::string_view commandLine);
 
 }  // namespace yarnwick

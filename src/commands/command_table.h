@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/command_line.h"
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "commands/keep_alive.h"
-#include "core/error_handler.h"
+#include "session/error_handler.h"
+#include "session/keep_alive.h"
+#include "session/outcomes.h"
+#include "ui/status_line.h"
 
 namespace yarnwick {
 namespace {
@@ -72,11 +74,19 @@ void returnToSession(SessionState& s) {
   console.locate(std::max(s.savedRow, 1), 1);
 }
 
-}  // namespace
-
-void leaveHelpPage(SessionState& s) {
+// Any fault while a topic is open: back to the session page with a notice.
+void leaveAfterFault(SessionState& s, int /*errorNumber*/) {
   closeHelpFile(s);
   returnToSession(s);
+  s.platform.console.print("*** Help file not found.", true);
+  saveOutputPosition(s);
+  throw RestartMainLoop{};
+}
+
+}  // namespace
+
+void armHelpFileTarget(SessionState& s) {
+  armErrorTarget(s, ErrorTarget::HelpFile, &leaveAfterFault);
 }
 
 void showHelp(SessionState& s, std::string topic) {
@@ -86,7 +96,7 @@ void showHelp(SessionState& s, std::string topic) {
   console.clearWindow();
   // Any fault from here until the file is closed returns to the session
   // page with "*** Help file not found.".
-  armErrorTarget(s, ErrorTarget::HelpFile);
+  armHelpFileTarget(s);
   s.helpFile = s.platform.files.openForReading(helpPath(s, std::move(topic)));
   const bool leftAtPrompt = pageThrough(s);
   closeHelpFile(s);

@@ -1,7 +1,7 @@
 #include "commands/shell_escape.h"
 
-#include "commands/keep_alive.h"
-#include "core/error_handler.h"
+#include "session/error_handler.h"
+#include "session/keep_alive.h"
 #include "ui/status_line.h"
 
 namespace yarnwick {

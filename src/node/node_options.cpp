@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 
 namespace yarnwick::node {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 #include "node/node_options.h"
 
 namespace yarnwick::node {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 
 namespace yarnwick::node {
 

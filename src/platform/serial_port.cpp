@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "node/embedded_node.h"
 #include "platform/error_numbers.h"
 #include "platform/serial_options.h"
 #include "platform/serial_receiver.h"
@@ -17,8 +16,11 @@ constexpr std::string_view kTcpPrefix = "tcp:";
 
 }  // namespace
 
-SerialPort::SerialPort(const FaultRelay& faults, Environment environment)
-    : faults_(faults), environment_(std::move(environment)) {}
+SerialPort::SerialPort(const FaultRelay& faults, Environment environment,
+                       LocalFarEndFactory makeLocalFarEnd)
+    : faults_(faults),
+      environment_(std::move(environment)),
+      makeLocalFarEnd_(std::move(makeLocalFarEnd)) {}
 
 SerialPort::~SerialPort() {
   close();
@@ -37,11 +39,11 @@ void SerialPort::open(std::string_view optionText) {
 bool SerialPort::reachFarEnd(int port, int speed) {
   const std::string destination = environment_("YARNWICK_COM" + std::to_string(port));
   if (destination.empty()) {
-    int nodeFd = -1;
-    line_ = openLocalLinePair(nodeFd);
+    if (!makeLocalFarEnd_) return false;
+    int farEndFd = -1;
+    line_ = openLocalLinePair(farEndFd);
     if (line_.fd < 0) return false;
-    node_ = std::make_unique<node::EmbeddedNode>(nodeFd, environment_("YARNWICK_NODE_OPTIONS"));
-    node_->setLineSpeed(speed);
+    localFarEnd_ = makeLocalFarEnd_(farEndFd, speed, environment_("YARNWICK_NODE_OPTIONS"));
   } else if (destination.starts_with(kTcpPrefix)) {
     line_ = connectTcpLine(std::string_view(destination).substr(kTcpPrefix.size()));
   } else {
@@ -130,11 +132,11 @@ void SerialPort::close() {
 
 void SerialPort::shutDown() {
   hangUp(line_);
-  // The reader stops before its descriptor goes; the node, whose end of
+  // The reader stops before its descriptor goes; the far end, whose end of
   // the line then reads as closed, goes last.
   receiver_.reset();
   closeLine(line_);
-  node_.reset();
+  localFarEnd_.reset();
 }
 
 int SerialPort::wakeDescriptor() const {

@@ -3,8 +3,9 @@
 // environment variable YARNWICK_COM1 or YARNWICK_COM2:
 //   a device path   a serial device or pty, set up as the PC's port was;
 //   tcp:HOST:PORT   a TCP connection that carries the raw bytes;
-//   unset or empty  the embedded dial-up node, configured by
-//                   YARNWICK_NODE_OPTIONS.
+//   unset or empty  one end of a local line whose far end the program
+//                   serves itself (the embedded dial-up node), configured
+//                   by YARNWICK_NODE_OPTIONS.
 // A reader thread fills the receive buffer in the background; sending
 // happens at once, in order, and never times out.
 #include <functional>
@@ -18,16 +19,25 @@
 
 namespace yarnwick {
 
-namespace node {
-class EmbeddedNode;
-}
 class SerialReceiver;
+
+// Whatever serves the far end of a local line; it stops when destroyed.
+class LocalFarEnd {
+ public:
+  virtual ~LocalFarEnd() = default;
+};
 
 class SerialPort : public SerialLine {
  public:
   using Environment = std::function<std::string(std::string_view)>;
+  // Starts serving the far end of a local line: its descriptor (now owned by
+  // what is made), the port's speed and YARNWICK_NODE_OPTIONS.
+  using LocalFarEndFactory = std::function<std::unique_ptr<LocalFarEnd>(
+      int farEndFd, int bitsPerSecond, const std::string& options)>;
 
-  SerialPort(const FaultRelay& faults, Environment environment);
+  // Without a factory a port left unset does not open.
+  SerialPort(const FaultRelay& faults, Environment environment,
+             LocalFarEndFactory makeLocalFarEnd = {});
   ~SerialPort() override;  // closes (flushes what waits, then drops DTR)
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -57,8 +67,9 @@ class SerialPort : public SerialLine {
 
   const FaultRelay& faults_;
   Environment environment_;
+  LocalFarEndFactory makeLocalFarEnd_;
   LineEnd line_;
-  std::unique_ptr<node::EmbeddedNode> node_;
+  std::unique_ptr<LocalFarEnd> localFarEnd_;
   std::unique_ptr<SerialReceiver> receiver_;
   // Bytes taken from the receive buffer in one go and handed out from here,
   // so that reading a line byte by byte does not lock the buffer per byte.

@@ -12,7 +12,7 @@
 #include <array>
 #include <cerrno>
 
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 
 namespace yarnwick {
 namespace {
@@ -28,8 +28,8 @@ bool setLineDiscipline(int fd, int speed) {
   settings.c_cflag |= CS7 | PARENB | CLOCAL | CREAD;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  ::cfsetispeed(&settings, node::speedCode(speed));
-  ::cfsetospeed(&settings, node::speedCode(speed));
+  ::cfsetispeed(&settings, speedCode(speed));
+  ::cfsetospeed(&settings, speedCode(speed));
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 

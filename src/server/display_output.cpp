@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/session_log.h"
+#include "session/session_log.h"
 
 namespace yarnwick {
 namespace {

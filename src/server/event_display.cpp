@@ -1,5 +1,6 @@
 #include "server/event_display.h"
 
+#include "base/ascii_text.h"
 #include "server/text_operations.h"
 #include "ui/channel_slots.h"
 #include "ui/status_line.h"
@@ -59,7 +60,7 @@ std::string messageText(SessionState& s, const ServerLineValues& v) {
 
 }  // namespace
 
-void showNameList(SessionState& s, ServerLineValues& v) {
+LineFate showNameList(SessionState& s, ServerLineValues& v) {
   int k = positionOf("=", v.line) + 2;
   if (k < 3) k = positionOf("*", v.line) + 2;
   std::string t = textFrom(s, v.line, k);
@@ -69,29 +70,34 @@ void showNameList(SessionState& s, ServerLineValues& v) {
   t = lessLastCharacter(s, textFrom(s, t, j + 1));
   if (channel.size() > 16) channel.resize(16);
   v.displayText = filledToWidth(s, channel, 18) + t;
+  return LineFate::Show;
 }
 
-void showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
+LineFate showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(withWordSkipped(v.remainder));
   v.displayText = lessLastCharacter(s, textFrom(s, v.remainder, 2));
+  return LineFate::Show;
 }
 
-void showGraphEcho(SessionState& s, ServerLineValues& v) {
+LineFate showGraphEcho(SessionState& s, ServerLineValues& v) {
   // The blank behind "grph", a blank and a word as long as the current
   // channel's name.
   const int k = lengthOf(s.currentChannel) + 6;
   v.displayText = ">>" + echoFrom(s, v, k);
+  return LineFate::Show;
 }
 
-void showMsgEcho(SessionState& s, ServerLineValues& v) {
+LineFate showMsgEcho(SessionState& s, ServerLineValues& v) {
   showMarkedFromFirstBlank(s, v, ">>");
+  return LineFate::Show;
 }
 
-void showWallopsEcho(SessionState& s, ServerLineValues& v) {
+LineFate showWallopsEcho(SessionState& s, ServerLineValues& v) {
   showMarkedFromFirstBlank(s, v, ">>>");
+  return LineFate::Show;
 }
 
-void showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
+LineFate showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(v.remainder);
   const int k = positionOf(" ", v.remainder) + 1;
   const std::string target = firstOf(s, v.remainder, k - 2);
@@ -100,9 +106,10 @@ void showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
   const bool toChannel =
       !target.empty() && (target[0] == '+' || target[0] == '-' || target[0] == '#');
   v.displayText = toChannel ? ">> " + text : "*" + target + "* " + text;
+  return LineFate::Show;
 }
 
-void showWhoReply(SessionState& s, ServerLineValues& v) {
+LineFate showWhoReply(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(v.remainder);
   const std::string user = nextWord(s, v);
   std::string host = nextWord(s, v);
@@ -116,18 +123,20 @@ void showWhoReply(SessionState& s, ServerLineValues& v) {
   if (host.size() > 29) host.resize(29);
   v.displayText = filledToWidth(s, nickname, 11) + filledToWidth(s, name, 23) +
                   filledToWidth(s, status, 8) + user + "@" + host;
+  return LineFate::Show;
 }
 
-void showPart(SessionState& s, ServerLineValues& v) {
+LineFate showPart(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     removeChannel(s, channel);
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has left Channel " + channel;
+  return LineFate::Show;
 }
 
-void showJoin(SessionState& s, ServerLineValues& v) {
+LineFate showJoin(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     addChannel(s, channel);
@@ -135,65 +144,69 @@ void showJoin(SessionState& s, ServerLineValues& v) {
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has joined Channel " + channel;
+  return LineFate::Show;
 }
 
-void showNicknameChange(SessionState& s, ServerLineValues& v) {
+LineFate showNicknameChange(SessionState& s, ServerLineValues& v) {
   const std::string newName = lastParameter(s, v);
   if (isIgnored(s, v.sender)) s.ignoredNickname = newName;
   v.displayText = "*** " + v.sender + " " + "has changed nickname to " + newName;
   TextConsole& console = s.platform.console;
   console.print(v.displayText, true);
   s.savedRow = console.cursorRow();
-  v.alreadyShown = true;
+  return LineFate::AlreadyShown;
 }
 
-void showSignOff(SessionState& s, ServerLineValues& v) {
+LineFate showSignOff(SessionState& s, ServerLineValues& v) {
   if (isIgnored(s, v.sender)) s.ignoredNickname.clear();
   v.displayText = "*** " + v.sender + " signed off.";
+  return LineFate::Show;
 }
 
-void showTopicChange(SessionState& s, ServerLineValues& v) {
+LineFate showTopicChange(SessionState& s, ServerLineValues& v) {
   const int k = positionOf(s, " :", v.line, 2);
   const std::string topic = lessLastCharacter(s, textFrom(s, v.line, k + 2));
   v.displayText = "*** Topic changed to " + topic + " by " + v.sender;
+  return LineFate::Show;
 }
 
-void showInvitation(SessionState& s, ServerLineValues& v) {
+LineFate showInvitation(SessionState& s, ServerLineValues& v) {
   std::string t = textFrom(s, v.line, 2);
   t = textFrom(s, t, positionOf(" ", t));
   const int m = lengthOf(s.nickname) + positionOf(s.nickname, t) + 1;
   const std::string channel = lessLastCharacter(s, textFrom(s, t, m));
-  if (isIgnored(s, v.sender)) v.remainder.clear();
   v.displayText = "*** " + v.sender + " " + "has invited you to Channel " + channel;
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showNotice(SessionState& s, ServerLineValues& v) {
+LineFate showNotice(SessionState& s, ServerLineValues& v) {
   v.remainder = textAfter(s, v.remainder, " :");
   v.displayText = v.sender + " " + lessLastCharacter(s, v.remainder);
+  return LineFate::Show;
 }
 
-void showPrivmsg(SessionState& s, ServerLineValues& v) {
+LineFate showPrivmsg(SessionState& s, ServerLineValues& v) {
   const int k = positionOf("PRIVMSG", v.line) + 8;
   const int end = positionOf(s, " :", v.line, k);
   const std::string target = charactersFrom(s, v.line, k, end - k);
   const std::string text = messageText(s, v);
   v.remainder = text;
-  if (isIgnored(s, v.sender)) v.remainder.clear();
   if (isSameName(target, s.nickname)) {
     v.displayText = "*" + v.sender + "* " + text;
   } else {
     v.displayText = "<" + target + ":" + v.sender + "> " + text;
   }
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showMsg(SessionState& s, ServerLineValues& v) {
+LineFate showMsg(SessionState& s, ServerLineValues& v) {
   const std::string text = messageText(s, v);
   v.remainder = text;
-  if (isIgnored(s, v.sender)) v.remainder.clear();
   v.displayText = "<" + v.sender + "> " + text;
+  return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
 
-void showModeChange(SessionState& s, ServerLineValues& v) {
+LineFate showModeChange(SessionState& s, ServerLineValues& v) {
   const int k = positionOf(" :", v.remainder) + 2;
   const std::string t = lessLastCharacter(s, textFrom(s, v.remainder, k));
   const int j = positionOf(s, " ", t, k) + 1;
@@ -201,6 +214,7 @@ void showModeChange(SessionState& s, ServerLineValues& v) {
   modes.erase(modes.find_last_not_of(' ') + 1);
   v.remainder = modes;
   v.displayText = "*** Channel mode changed to " + modes + " by " + v.sender;
+  return LineFate::Show;
 }
 
 }  // namespace yarnwick

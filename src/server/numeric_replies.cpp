@@ -31,50 +31,56 @@ std::string afterNumberAndWord(SessionState& s, const ServerLineValues& v,
   return withWordSkipped(textFrom(s, v.line, positionOf(number, v.line) + 5));
 }
 
-void restorePreviousNickname(SessionState& s, ServerLineValues&) {
+LineFate restorePreviousNickname(SessionState& s, ServerLineValues&) {
   s.nickname = s.previousNickname;
   redrawStatusLine(s);
+  return LineFate::Show;
 }
 
-void suppress(SessionState&, ServerLineValues& v) {
-  v.remainder.clear();
+LineFate suppress(SessionState&, ServerLineValues&) {
+  return LineFate::Hide;
 }
 
-void showError(SessionState& s, ServerLineValues& v) {
+LineFate showError(SessionState& s, ServerLineValues& v) {
   v.displayText = "*** " + afterSecondColon(s, v);
+  return LineFate::Show;
 }
 
-void showTime(SessionState& s, ServerLineValues& v) {
+LineFate showTime(SessionState& s, ServerLineValues& v) {
   v.displayText = textAfter(s, v.line, " :");
+  return LineFate::Show;
 }
 
-void endOfNames(SessionState& s, ServerLineValues& v) {
-  if (s.namesEndSuppression != 1) return;
+LineFate endOfNames(SessionState& s, ServerLineValues&) {
+  if (s.namesEndSuppression != 1) return LineFate::Show;
   s.namesEndSuppression = 0;
-  v.remainder.clear();
+  return LineFate::Hide;
 }
 
-void showInvited(SessionState& s, ServerLineValues& v) {
+LineFate showInvited(SessionState& s, ServerLineValues& v) {
   const std::string t = withWordSkipped(fromNickname(s, v));
   const int j = positionOf(" ", t);
   const std::string invited = firstOf(s, t, j);
   v.displayText = "*** You have invited " + invited + "to Channel" + textFrom(s, t, j);
+  return LineFate::Show;
 }
 
-void showTopic(SessionState& s, ServerLineValues& v) {
+LineFate showTopic(SessionState& s, ServerLineValues& v) {
   s.namesEndSuppression = 1;
   const std::string topic = lessLastCharacter(s, textAfter(s, v.line, " :"));
   v.displayText = "*** Channel " + s.currentChannel + " /TOPIC is " + topic;
+  return LineFate::Show;
 }
 
-void showChannelMode(SessionState& s, ServerLineValues& v) {
+LineFate showChannelMode(SessionState& s, ServerLineValues& v) {
   const std::string t = withWordSkipped(fromNickname(s, v));
   const int j = positionOf(" ", t);
   const std::string channel = firstOf(s, t, j - 1);
   v.displayText = "*** Channel " + channel + " mode is" + textFrom(s, t, j);
+  return LineFate::Show;
 }
 
-void showChannelListRow(SessionState& s, ServerLineValues& v) {
+LineFate showChannelListRow(SessionState& s, ServerLineValues& v) {
   std::string r = withWordSkipped(withWordSkipped(v.remainder));
   std::string channel = firstWordOf(s, r);
   if (channel == "*") channel = "*pvt";
@@ -83,32 +89,37 @@ void showChannelListRow(SessionState& s, ServerLineValues& v) {
   const std::string topic = lessLastCharacter(s, textFrom(s, withWordSkipped(r), 2));
   if (channel.size() > 16) channel.resize(16);
   v.displayText = filledToWidth(s, channel, 18) + filledToWidth(s, users, 7) + topic;
+  return LineFate::Show;
 }
 
-void showIdleTime(SessionState& s, ServerLineValues& v) {
+LineFate showIdleTime(SessionState& s, ServerLineValues& v) {
   const std::string t = afterNickname(s, v);
   v.displayText = "*** Last command received at " + firstOf(s, t, positionOf(" :", t) - 1);
+  return LineFate::Show;
 }
 
-void showWhowas(SessionState& s, ServerLineValues& v) {
+LineFate showWhowas(SessionState& s, ServerLineValues& v) {
   const std::string name =
       firstWordOf(s, withWordSkipped(withWordSkipped(withWordSkipped(v.line))));
   v.displayText = "*** " + name + " was " + afterSecondColon(s, v);
+  return LineFate::Show;
 }
 
-void showOperator(SessionState& s, ServerLineValues& v) {
+LineFate showOperator(SessionState& s, ServerLineValues& v) {
   // Skips as many characters as the nickname has, whatever the word there.
   const std::string t = textFrom(s, v.remainder, lengthOf(s.nickname) + 2);
   const std::string text = firstOf(s, t, positionOf(":", t) - 1);
   v.remainder = t;
   v.displayText = "***" + text + "is a network operator.";
+  return LineFate::Show;
 }
 
-void showServer(SessionState& s, ServerLineValues& v) {
+LineFate showServer(SessionState& s, ServerLineValues& v) {
   const std::string t = afterNumberAndWord(s, v, "312");
   const std::string server = firstWordOf(s, t);
   const std::string text = lessLastCharacter(s, textAfter(s, t, ":"));
   v.displayText = "*** Using Server " + server + " (" + text + ")";
+  return LineFate::Show;
 }
 
 // Takes the first word of t and skips it.
@@ -118,7 +129,7 @@ std::string takeWord(SessionState& s, std::string& t) {
   return word;
 }
 
-void showWhois(SessionState& s, ServerLineValues& v) {
+LineFate showWhois(SessionState& s, ServerLineValues& v) {
   std::string t = afterNumberAndWord(s, v, "311");
   const std::string nickname = takeWord(s, t);
   const std::string user = takeWord(s, t);
@@ -127,14 +138,16 @@ void showWhois(SessionState& s, ServerLineValues& v) {
   const std::string fullName = lessLastCharacter(s, textAfter(s, t, ":"));
   v.displayText = "*** " + nickname + " is " + fullName + " (" + user + "@" + host + ")" +
                   " on Channel " + channels;
+  return LineFate::Show;
 }
 
-void showAway(SessionState& s, ServerLineValues& v) {
+LineFate showAway(SessionState& s, ServerLineValues& v) {
   const std::string t = afterNickname(s, v);
   const int j = positionOf(" ", t);
   const std::string awayNickname = firstOf(s, t, j);
   const std::string message = lessLastCharacter(s, textFrom(s, t, j + 2));
   v.displayText = "*** " + awayNickname + "is away: " + message;
+  return LineFate::Show;
 }
 
 // A reply's fixed display text (none when empty) and its further steps (none
@@ -177,13 +190,14 @@ constexpr std::array kNumericReplies{
 
 }  // namespace
 
-void handleNumericReply(SessionState& s, ServerLineValues& v) {
+LineFate handleNumericReply(SessionState& s, ServerLineValues& v) {
   const auto* reply =
       std::find_if(kNumericReplies.begin(), kNumericReplies.end(),
                    [&](const NumericReply& r) { return r.number == v.commandWord; });
-  if (reply == kNumericReplies.end()) return;
+  if (reply == kNumericReplies.end()) return LineFate::Show;
   if (!reply->fixedText.empty()) v.displayText = std::string(reply->fixedText);
-  if (reply->steps != nullptr) reply->steps(s, v);
+  if (reply->steps == nullptr) return LineFate::Show;
+  return reply->steps(s, v);
 }
 
 }  // namespace yarnwick

@@ -6,7 +6,8 @@
 namespace yarnwick {
 
 // Sets the display text and the remainder for a numeric reply the client
-// knows; a command word that is none of them changes nothing.
-void handleNumericReply(SessionState& s, ServerLineValues& v);
+// knows and says whether it is shown; a command word that is none of them
+// changes nothing and leaves the line to be shown as it came.
+LineFate handleNumericReply(SessionState& s, ServerLineValues& v);
 
 }  // namespace yarnwick

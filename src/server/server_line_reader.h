@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

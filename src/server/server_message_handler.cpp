@@ -4,12 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "commands/keep_alive.h"
-#include "core/error_handler.h"
 #include "server/display_output.h"
 #include "server/event_display.h"
 #include "server/numeric_replies.h"
 #include "server/text_operations.h"
+#include "session/error_handler.h"
+#include "session/keep_alive.h"
 
 namespace yarnwick {
 namespace {
@@ -24,27 +24,29 @@ bool lineContains(const ServerLineValues& v, std::string_view text) {
 }
 
 // The terminal server reports the end of the telnet connection.
-void linkEvent(SessionState& s, ServerLineValues& v) {
+LineFate linkEvent(SessionState& s, ServerLineValues& v) {
   if (lineContains(v, "cleared"))
     endWithFatalMessage(s, "*** Connection to the server closed: Aborting.");
+  return LineFate::Show;
 }
 
 // The modem reports the end of the call.
-void modemEvent(SessionState& s, ServerLineValues& v) {
+LineFate modemEvent(SessionState& s, ServerLineValues& v) {
   if (lineContains(v, "CARRIER")) endWithFatalMessage(s, "*** Lost carrier: Aborting.");
+  return LineFate::Show;
 }
 
 // The server's keep-alive, answered with the configured host rather than
 // the PING's own argument.
-void answerPing(SessionState& s, ServerLineValues& v) {
+LineFate answerPing(SessionState& s, ServerLineValues&) {
   sendKeepAlive(s);
-  v.remainder.clear();
+  return LineFate::Hide;
 }
 
 // The link's echo of one of the client's own commands, or a remark of the
 // terminal server: not shown.
-void dropEcho(SessionState&, ServerLineValues& v) {
-  v.remainder.clear();
+LineFate dropEcho(SessionState&, ServerLineValues&) {
+  return LineFate::Hide;
 }
 
 // Lines recognised by their first word, before any splitting; the first
@@ -113,16 +115,13 @@ std::string firstWordOfLine(SessionState& s, const std::string& line) {
 
 // Splits a prefixed line into sender, command word and parameters, and
 // hands it to the handler of its command word.
-void dispatchPrefixedLine(SessionState& s, ServerLineValues& v) {
+LineFate dispatchPrefixedLine(SessionState& s, ServerLineValues& v) {
   v.sender = textFrom(s, v.firstWord, 2);
   const std::string rest = withWordSkipped(v.line);
   v.commandWord = firstWordOf(s, rest);
   v.remainder = textFrom(s, rest, positionOf(" ", rest));
-  if (LineHandler handler = handlerFor(kCommandWords, v.commandWord)) {
-    handler(s, v);
-    return;
-  }
-  handleNumericReply(s, v);
+  if (LineHandler handler = handlerFor(kCommandWords, v.commandWord)) return handler(s, v);
+  return handleNumericReply(s, v);
 }
 
 }  // namespace
@@ -133,14 +132,16 @@ void handleServerLine(SessionState& s, const std::string& line) {
   v.displayText = line;
   v.remainder = line;
   v.firstWord = firstWordOfLine(s, line);
-  if (LineHandler handler = handlerFor(kFirstWords, v.firstWord)) handler(s, v);
-  if (v.firstWord.starts_with('W')) {
-    showWhoReply(s, v);
+  LineFate fate = LineFate::Show;
+  // No word of the first-word table begins with "W" or ":".
+  if (LineHandler handler = handlerFor(kFirstWords, v.firstWord)) {
+    fate = handler(s, v);
+  } else if (v.firstWord.starts_with('W')) {
+    fate = showWhoReply(s, v);
   } else if (v.firstWord.starts_with(':')) {
-    dispatchPrefixedLine(s, v);
+    fate = dispatchPrefixedLine(s, v);
   }
-  if (v.alreadyShown) return;
-  writeDisplayLine(s, v.displayText, v.remainder);
+  if (fate == LineFate::Show) writeDisplayLine(s, v.displayText, v.remainder);
 }
 
 }  // namespace yarnwick

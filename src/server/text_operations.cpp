@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 
 namespace yarnwick {
 namespace {
@@ -11,10 +11,6 @@ namespace {
 std::string failed(SessionState& s) {
   raiseError(s, error::kIllegalFunctionCall);
   return {};
-}
-
-char upperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -78,11 +74,6 @@ std::string filledToWidth(SessionState& s, std::string_view t, int w) {
   if (w < 1) return failed(s);
   const std::string blanks(static_cast<std::size_t>(w - 1), ' ');
   return std::string(t) + textFrom(s, blanks, lengthOf(t));
-}
-
-bool isSameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return upperLetter(x) == upperLetter(y); });
 }
 
 }  // namespace yarnwick

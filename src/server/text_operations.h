@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
@@ -40,7 +40,5 @@ std::string textAfter(SessionState& s, std::string_view t, std::string_view p);
 // t followed by blanks up to w characters in all; a t of w characters or
 // more gets none. Fails on an empty t.
 std::string filledToWidth(SessionState& s, std::string_view t, int w);
-// Equal once the letters a to z of both are turned into A to Z.
-bool isSameName(std::string_view a, std::string_view b);
 
 }  // namespace yarnwick

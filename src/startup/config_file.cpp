@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "core/error_handler.h"
-#include "core/identity.h"
+#include "session/error_handler.h"
+#include "session/identity.h"
 
 namespace yarnwick {
 namespace {

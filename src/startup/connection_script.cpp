@@ -3,11 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "core/error_handler.h"
-#include "core/main_loop.h"
-#include "core/outcomes.h"
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
+#include "session/error_handler.h"
+#include "session/outcomes.h"
 #include "ui/status_line.h"
 
 namespace yarnwick {
@@ -134,7 +133,6 @@ void runConnectionScript(SessionState& s) {
   registerWithServer(s);
   abandonOnRestart([&] { readFirstServerLine(s); });
   abandonOnRestart([&] { drawSessionPage(s); });
-  runMainLoop(s);
 }
 
 }  // namespace yarnwick

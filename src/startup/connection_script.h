@@ -1,10 +1,10 @@
 #pragma once
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
 // Dials, answers the terminal server, asks for the telnet connection,
-// registers and enters the main loop.
-[[noreturn]] void runConnectionScript(SessionState& s);
+// registers and draws the session page; the main loop comes next.
+void runConnectionScript(SessionState& s);
 
 }  // namespace yarnwick

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/error_handler.h"
-#include "core/identity.h"
+#include "session/error_handler.h"
+#include "session/identity.h"
 #include "startup/config_file.h"
 #include "startup/connection_script.h"
 

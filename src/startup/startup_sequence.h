@@ -1,10 +1,11 @@
 #pragma once
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
 // The program's entry: configuration, nickname, session page, serial port,
-// banner, then the connection script. Returns only by ProgramEnd.
-[[noreturn]] void runStartupSequence(SessionState& s);
+// banner, then the connection script. Returns when the session page stands
+// ready for the main loop.
+void runStartupSequence(SessionState& s);
 
 }  // namespace yarnwick

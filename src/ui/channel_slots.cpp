@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/text_operations.h"
+#include "base/ascii_text.h"
 #include "ui/status_line.h"
 
 namespace yarnwick {

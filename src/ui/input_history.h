@@ -3,7 +3,7 @@
 // forth through the stored ones with the browse index.
 #include <string>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

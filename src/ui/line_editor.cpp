@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/command_dispatcher.h"
 #include "ui/channel_slots.h"
 #include "ui/edit_view.h"
 #include "ui/input_history.h"
@@ -27,6 +26,7 @@ enum class Next {
 
 struct LineEdit {
   SessionState& s;
+  CommandRunner runCommand;
   EditView view;
   std::string restartText;
 };
@@ -35,10 +35,6 @@ bool isPrintable(const std::string& key) {
   if (key.size() != 1) return false;
   const auto byte = static_cast<unsigned char>(key[0]);
   return (byte >= 32 && byte <= 125) || key[0] == kCtrlG;
-}
-
-void runHotKeyCommand(SessionState& s, std::string commandLine) {
-  dispatchCommand(s, commandLine);
 }
 
 Next insertCharacter(LineEdit& e, char typed) {
@@ -125,18 +121,18 @@ Next historyDown(LineEdit& e) {
 }
 
 Next clearScreen(LineEdit& e) {
-  runHotKeyCommand(e.s, "/clear");
+  e.runCommand(e.s, "/clear");
   return Next::Wait;
 }
 
 Next help(LineEdit& e) {
-  runHotKeyCommand(e.s, "/help");
+  e.runCommand(e.s, "/help");
   return Next::Abandon;
 }
 
 // Ends the program; should the session go on after all, the key is ignored.
 Next quit(LineEdit& e) {
-  runHotKeyCommand(e.s, "/quit");
+  e.runCommand(e.s, "/quit");
   return Next::Wait;
 }
 
@@ -209,14 +205,13 @@ std::string awaitKey(LineEdit& e) {
   }
 }
 
-EditOutcome endWithLine(SessionState& s, std::string line) {
+EditedLine endWithLine(SessionState& s, std::string line) {
   s.platform.console.setWindow(1, 23);
   s.platform.console.setColors(7, 0);
-  s.keyText = std::move(line);
-  return EditOutcome::Line;
+  return {EditOutcome::Line, std::move(line)};
 }
 
-EditOutcome finishLine(LineEdit& e) {
+EditedLine finishLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   storeInHistory(e.s.history, e.view.buffer);
   std::string line = e.view.buffer;
@@ -224,16 +219,16 @@ EditOutcome finishLine(LineEdit& e) {
   return endWithLine(e.s, std::move(line));
 }
 
-EditOutcome discardLine(LineEdit& e) {
+EditedLine discardLine(LineEdit& e) {
   drawEmptyPrompt(e.s.platform.console);
   return endWithLine(e.s, "");
 }
 
 }  // namespace
 
-EditOutcome editLine(SessionState& s, std::string firstText) {
+EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand) {
   s.platform.console.setWindow(25, 25);
-  LineEdit e{s, {}, {}};
+  LineEdit e{s, runCommand, {}, {}};
   std::string key = restart(e, firstText);
   for (;;) {
     if (key.empty()) {
@@ -256,8 +251,7 @@ EditOutcome editLine(SessionState& s, std::string firstText) {
       case Next::Discard:
         return discardLine(e);
       case Next::Abandon:
-        s.keyText.clear();
-        return EditOutcome::Abandoned;
+        return {EditOutcome::Abandoned, ""};
     }
   }
 }

@@ -1,16 +1,27 @@
 #pragma once
 #include <string>
+#include <string_view>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
 enum class EditOutcome {
-  Line,       // the finished line (possibly empty) is in s.keyText
+  Line,       // the finished line (possibly empty) is in EditedLine::line
   Abandoned,  // Alt-H: the help viewer ran and nothing is to be done with a line
 };
 
+struct EditedLine {
+  EditOutcome outcome = EditOutcome::Line;
+  std::string line;  // empty when abandoned
+};
+
+// Carries out a command line. The hot keys Alt-C, Alt-H and Alt-X stand for
+// /clear, /help and /quit; the caller hands in the command dispatcher, which
+// sits in a layer above the editor.
+using CommandRunner = bool (*)(SessionState& s, std::string_view commandLine);
+
 // Edits one line on row 25, starting with a key or a recalled text.
-EditOutcome editLine(SessionState& s, std::string firstText);
+EditedLine editLine(SessionState& s, std::string firstText, CommandRunner runCommand);
 
 }  // namespace yarnwick

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command_test_support.h"
-#include "core/identity.h"
+#include "session/identity.h"
 
 namespace yarnwick::testing {
 namespace {

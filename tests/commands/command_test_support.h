@@ -11,11 +11,13 @@ namespace yarnwick::testing {
 // keep the client off the serial line.
 inline const std::string kPong = "PONG irc.tolva.net\r";
 
-// Dispatches the line as the editor hands it over. The dispatcher empties a
-// line it recognises: a line passed by non-const reference shows what is
-// left of it.
+// Dispatches the line as the editor hands it over. A recognised line is
+// used up, so a line passed by non-const reference is emptied then and left
+// as it was otherwise.
 inline RunEnd dispatch(Scenario& t, std::string& line) {
-  return t.run([&] { dispatchCommand(t.s, line); });
+  return t.run([&] {
+    if (dispatchCommand(t.s, line)) line.clear();
+  });
 }
 
 inline RunEnd dispatch(Scenario& t, const std::string& typed) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/help_viewer.h"
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

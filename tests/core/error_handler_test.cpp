@@ -1,10 +1,11 @@
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "commands/help_viewer.h"
 #include "support/scenario.h"
 #include "ui/status_line.h"
 
@@ -134,7 +135,7 @@ TEST(HelpFileTarget, ReturnsToTheSessionPageWithANoticeAndRestarts) {
     t.s.helpFile = t.files.openForReading("help\\JOIN.HLP");
     t.s.savedRow = c.savedRow;
     t.console.selectPages(0, 0);
-    armErrorTarget(t.s, ErrorTarget::HelpFile);
+    armHelpFileTarget(t.s);
     const FileHandle help = t.s.helpFile;
 
     EXPECT_EQ(t.run([&] { raiseError(t.s, 62); }), RunEnd::Restart);
@@ -158,7 +159,7 @@ TEST(HelpFileTarget, WithoutAnOpenFileStillReturnsToTheSessionPage) {
   t.startSession();
   t.s.savedRow = 4;
   t.console.selectPages(0, 0);
-  armErrorTarget(t.s, ErrorTarget::HelpFile);
+  armHelpFileTarget(t.s);
   EXPECT_EQ(t.run([&] { raiseError(t.s, 53); }), RunEnd::Restart);
   t.expectRow(4, "*** Help file not found.");
   EXPECT_EQ(t.s.errorTarget, ErrorTarget::ProgramWide);

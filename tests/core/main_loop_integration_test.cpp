@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

@@ -1,12 +1,13 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/entered_line.h"
-#include "core/error_handler.h"
+#include "app/entered_line.h"
+#include "commands/help_viewer.h"
+#include "session/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -48,9 +49,8 @@ TEST(EnteredLine, GoesToThePartnerTheChannelOrIsReported) {
     t.s.savedColumn = 1;
     t.s.privatePartner = c.partner;
     t.s.currentChannel = c.channel;
-    t.s.keyText = c.line;
     AfterEnteredLine after = NextPass;
-    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s); }), RunEnd::Returned);
+    ASSERT_EQ(t.run([&] { after = actOnEnteredLine(t.s, c.line); }), RunEnd::Returned);
     EXPECT_EQ(after, c.after);
     t.expectSent(c.sent);
     t.expectRow(5, c.shown);
@@ -68,8 +68,7 @@ TEST(EnteredLine, AnInvalidCommandLeavesTheSavedRowForTheNextOutput) {
   t.console.print("line two", true);
   t.s.savedRow = 2;
   t.s.savedColumn = 1;
-  t.s.keyText = "/xyz";
-  t.run([&] { actOnEnteredLine(t.s); });
+  t.run([&] { actOnEnteredLine(t.s, "/xyz"); });
   t.expectRow(1, "line one");
   t.expectRow(2, "*** Invalid Command: /xyz");
   EXPECT_EQ(t.s.enteredLine, "");
@@ -146,7 +145,7 @@ TEST(MainLoop, ARestartAbandonsThePassAndTheLoopGoesOn) {
   t.serial.failOpen(68);
   t.serial.open("COM1: 2400,E,7,1,RB32767,RS,DS0");
   t.console.clearWindow();
-  armErrorTarget(t.s, ErrorTarget::HelpFile);
+  armHelpFileTarget(t.s);
   t.typeKeys("a\rb\r");
   EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
   t.expectRow(1, "*** Help file not found.");

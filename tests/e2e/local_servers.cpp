@@ -12,8 +12,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "e2e/tmux_session.h"
-
 namespace yarnwick::e2e {
 namespace {
 
@@ -69,16 +67,8 @@ std::string readTextFile(const std::string& path) {
 }
 
 std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds) {
-  const std::string scripts = std::string(YARNWICK_SOURCE_DIR) + "/scripts/";
-  const std::string ping = std::to_string(pingSeconds);
-  auto server = std::make_unique<IrcServer>(kind, [&](int port, const std::string& directory) {
-    // The session script's server predefines #pc; tests make their own channels.
-    return runCommand(kind == ServerKind::kNgircd
-                          ? scripts + "ngircd-config.sh " + std::to_string(port) + " " + ping +
-                                " | sed '/^\\[Channel\\]/,$d'"
-                          : scripts + "inspircd-config.sh " + std::to_string(port) + " " +
-                                shellQuote(directory) + " " + ping);
-  });
+  auto server =
+      std::make_unique<IrcServer>(kind, testing::ServerSettings{.pingSeconds = pingSeconds});
   if (!server->running()) {
     throw std::runtime_error(serverKindName(kind) + " did not start: " + server->log());
   }

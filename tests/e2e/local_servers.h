@@ -21,8 +21,8 @@ void removeTemporaryDirectory(const std::string& path);  // with everything in i
 void writeTextFile(const std::string& path, const std::string& contents);
 std::string readTextFile(const std::string& path);  // "" when there is none
 
-// The session script's IRC server with the given ping interval, but without
-// the channel it predefines; throws when it does not start.
+// An IRC server with the given ping interval and no channels; throws when
+// it does not start.
 std::unique_ptr<IrcServer> startSessionServer(ServerKind kind, int pingSeconds);
 
 // The master side of a pty; the slave's path is what the client opens.

@@ -1,6 +1,6 @@
 // Arbitrary key sequences, extended keys included, through the line editor
 // and the main loop.
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "fuzz/fuzz_session.h"
 #include "platform/keyboard.h"
 

@@ -1,6 +1,6 @@
 // Arbitrary bytes on the serial line, with arbitrary session values, read
 // and handled by the main loop.
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "fuzz/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,9 +1,6 @@
 #pragma once
-// A real IRC server started for one test, with a configuration of its own
-// (no channels, a message of the day) and ended with the test.
-#include <fstream>
-#include <string>
-
+// A real IRC server started for one test and ended with it: no channels,
+// nicknames as long as today's networks allow.
 #include "support/irc_server.h"
 
 namespace yarnwick::node::testing {
@@ -13,46 +10,10 @@ using yarnwick::testing::ServerKind;
 
 class IrcServerProcess : public yarnwick::testing::IrcServer {
  public:
-  static constexpr const char* kName = "irc.yarnwick.test";
-  static constexpr const char* kDescription = "Yarnwick test server";
+  static constexpr const char* kName = yarnwick::testing::kServerName;
+  static constexpr const char* kDescription = yarnwick::testing::kServerDescription;
 
-  explicit IrcServerProcess(ServerKind kind)
-      : IrcServer(kind, [kind](int port, const std::string& directory) {
-          std::ofstream(directory + "/motd.txt") << "Welcome to the test server\n";
-          return kind == ServerKind::kNgircd ? ngircdConfig(port, directory)
-                                             : inspircdConfig(port, directory);
-        }) {}
-
- private:
-  static std::string ngircdConfig(int port, const std::string& dir) {
-    return "[Global]\nName = " + std::string(kName) + "\nInfo = " + kDescription +
-           "\nListen = 127.0.0.1\nPorts = " + std::to_string(port) + "\nMotdFile = " + dir +
-           "/motd.txt\n"
-           "AdminInfo1 = Yarnwick\nAdminInfo2 = Test\nAdminEMail = test@localhost\n"
-           "[Limits]\nMaxConnectionsIP = 0\nMaxNickLength = 30\n"
-           "[Options]\nDNS = no\nIdent = no\nPAM = no\n";
-  }
-
-  static std::string inspircdConfig(int port, const std::string& dir) {
-    return "<server name=\"" + std::string(kName) + "\" description=\"" + kDescription +
-           "\" network=\"Testnet\">\n"
-           "<admin name=\"Test\" nick=\"Test\" email=\"test@localhost\">\n"
-           "<bind address=\"127.0.0.1\" port=\"" +
-           std::to_string(port) +
-           "\" type=\"clients\">\n"
-           "<connect allow=\"*\" timeout=\"60\" threshold=\"1000\" commandrate=\"100000\" "
-           "fakelag=\"off\" pingfreq=\"120\" hardsendq=\"1048576\" softsendq=\"65536\" "
-           "recvq=\"65536\" localmax=\"100\" globalmax=\"100\" useident=\"no\">\n"
-           "<files motd=\"" +
-           dir +
-           "/motd.txt\">\n"
-           "<pid file=\"" +
-           dir +
-           "/inspircd.pid\">\n"
-           "<dns timeout=\"1\">\n"
-           "<options syntaxhints=\"no\">\n"
-           "<performance nouserdns=\"yes\">\n";
-  }
+  explicit IrcServerProcess(ServerKind kind) : IrcServer(kind, {.nickLength = 30}) {}
 };
 
 }  // namespace yarnwick::node::testing

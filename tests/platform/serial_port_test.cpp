@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/embedded_node_far_end.h"
 #include "support/loopback_listener.h"
 #include "support/recorded_faults.h"
 
@@ -164,10 +165,13 @@ TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
   for (int portNumber : {1, 2}) {
     RecordedFaults faults;
     std::vector<std::string> asked;
-    SerialPort port(faults.relay, [&](std::string_view name) {
-      asked.emplace_back(name);
-      return std::string();
-    });
+    SerialPort port(
+        faults.relay,
+        [&](std::string_view name) {
+          asked.emplace_back(name);
+          return std::string();
+        },
+        startEmbeddedNode);
     port.open("COM" + std::to_string(portNumber) + ": 1200,E,7,1,RB32767,RS,DS0");
     EXPECT_TRUE(faults.take().empty());
     EXPECT_EQ(asked, (std::vector<std::string>{"YARNWICK_COM" + std::to_string(portNumber),

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "commands/session_log.h"
 #include "server/server_message_handler.h"
+#include "session/session_log.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

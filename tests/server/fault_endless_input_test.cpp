@@ -61,7 +61,6 @@ TEST(EndlessInput, AStreamOfUnknownLinesLeavesOnlyTheScreenBehind) {
   EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
 
   EXPECT_EQ(t.serial.bytesWaiting(), 0);
-  EXPECT_TRUE(t.s.keyText.empty());
   EXPECT_TRUE(t.s.enteredLine.empty());
   EXPECT_EQ(t.s.history.browseIndex, 0);
   for (const std::string& slot : t.s.history.slots) EXPECT_TRUE(slot.empty());

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/error_handler.h"
 #include "platform/serial_port.h"
+#include "session/error_handler.h"
 #include "support/fault_after_reads.h"
 #include "support/loopback_listener.h"
 #include "support/recorded_faults.h"

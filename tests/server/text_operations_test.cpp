@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/ascii_text.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

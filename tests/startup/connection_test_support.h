@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "startup/connection_script.h"
 #include "support/scenario.h"
 
@@ -28,7 +29,10 @@ inline void prepareDialling(Scenario& t, const std::vector<Arrival>& arrivals) {
 }
 
 inline RunEnd connect(Scenario& t, SessionState& s) {
-  return t.run([&] { runConnectionScript(s); });
+  return t.run([&] {
+    runConnectionScript(s);
+    runMainLoop(s);
+  });
 }
 
 inline RunEnd connect(Scenario& t) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 #include "startup/connection_test_support.h"
 #include "support/fault_after_reads.h"
 

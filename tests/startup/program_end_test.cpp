@@ -1,6 +1,6 @@
 // However the program ends, an exit status comes back and page 0 holds the
 // last text, so the terminal can be restored and the text shown in the shell.
-#include "startup/program_end.h"
+#include "app/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {

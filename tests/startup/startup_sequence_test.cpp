@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/identity.h"
+#include "app/main_loop.h"
+#include "session/identity.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -26,7 +27,10 @@ std::string ircrc(const std::string& port = "1", const std::string& speed = "240
 // Runs the whole start-up. With nothing arriving on the serial line it
 // ends in the dial stage's time limit, or earlier when the script runs out.
 RunEnd startUp(Scenario& t) {
-  return t.run([&] { runStartupSequence(t.s); });
+  return t.run([&] {
+    runStartupSequence(t.s);
+    runMainLoop(t.s);
+  });
 }
 
 struct NicknameCase {

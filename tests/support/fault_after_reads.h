@@ -2,8 +2,8 @@
 // A serial line for tests that forwards to the scripted one and makes one
 // read fail once a number of reads have succeeded, so that a fault can
 // strike in the middle of a line or a dialogue.
-#include "core/error_handler.h"
-#include "core/session_state.h"
+#include "session/error_handler.h"
+#include "session/session_state.h"
 #include "support/scenario.h"
 #include "support/scripted_platform.h"
 

@@ -5,9 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <stdexcept>
 
 #include "support/poll_until.h"
+#include "support/temp_directory.h"
 
 extern char** environ;
 
@@ -39,6 +38,27 @@ std::string serverProgram(ServerKind kind) {
 std::vector<std::string> serverArguments(ServerKind kind, const std::string& config) {
   if (kind == ServerKind::kNgircd) return {serverProgram(kind), "-n", "-f", config};
   return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
+}
+
+// Runs scripts/irc-server-config.sh for the server; the path of the
+// configuration it wrote, or "" when it failed (its complaint is in the log).
+std::string writeConfiguration(ServerKind kind, const std::filesystem::path& directory, int port,
+                               const ServerSettings& settings) {
+  std::vector<std::string> arguments = {
+      std::string(YARNWICK_SOURCE_DIR) + "/scripts/irc-server-config.sh",
+      serverKindName(kind),
+      directory.string(),
+      std::to_string(port),
+      "--ping",
+      std::to_string(settings.pingSeconds)};
+  if (settings.nickLength > 0) {
+    arguments.insert(arguments.end(), {"--nick-length", std::to_string(settings.nickLength)});
+  }
+  const int pid = spawnLogged(arguments, (directory / "server.log").string());
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return "";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  return (directory / "server.conf").string();
 }
 
 }  // namespace
@@ -70,7 +90,8 @@ int spawnLogged(std::vector<std::string> arguments, const std::string& logPath) 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -96,23 +117,20 @@ bool serverInstalled(ServerKind kind) {
   return ::access(serverProgram(kind).c_str(), X_OK) == 0;
 }
 
-IrcServer::IrcServer(ServerKind kind, const ServerConfiguration& configuration) : kind_(kind) {
-  std::string pattern = "/tmp/yarnwick-ircd-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ::chmod(pattern.c_str(), 0755);
-  directory_ = pattern;
+IrcServer::IrcServer(ServerKind kind, const ServerSettings& settings)
+    : kind_(kind), directory_("yarnwick-ircd") {
+  if (directory_.path().empty()) throw std::runtime_error("no temporary directory");
   // Another test may take the free port first; then another one is tried.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (start(configuration)) return;
+    if (start(settings)) return;
   }
 }
 
-bool IrcServer::start(const ServerConfiguration& configuration) {
+bool IrcServer::start(const ServerSettings& settings) {
   port_ = freeLoopbackPort();
-  const std::string config = directory_ + "/server.conf";
-  std::ofstream(config, std::ios::binary) << configuration(port_, directory_);
-  ::chmod(config.c_str(), 0644);
-  pid_ = spawnLogged(serverArguments(kind_, config), directory_ + "/server.log");
+  const std::string config = writeConfiguration(kind_, directory_.path(), port_, settings);
+  if (config.empty()) return false;
+  pid_ = spawnLogged(serverArguments(kind_, config), (directory_.path() / "server.log").string());
   const auto listening = [&] {
     const int probe = connectLoopback(port_);
     if (probe >= 0) ::close(probe);
@@ -141,14 +159,12 @@ void IrcServer::reap() {
 }
 
 std::string IrcServer::log() const {
-  std::ifstream in(directory_ + "/server.log", std::ios::binary);
+  std::ifstream in((directory_.path() / "server.log").string(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 IrcServer::~IrcServer() {
   reap();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
 }  // namespace yarnwick::testing

@@ -2,10 +2,11 @@
 // Real programs on the loopback interface for the node and end-to-end
 // tests: child processes with a log, free ports, and a real IRC server in
 // the foreground on 127.0.0.1 with a configuration the test gives.
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/temp_directory.h"
 
 namespace yarnwick::testing {
 
@@ -16,7 +17,7 @@ int freeLoopbackPort();
 int connectLoopback(int port);
 
 // Starts the program (the first argument, a path) reading nothing and
-// writing both its outputs to the log file; its process id, or -1.
+// adding both its outputs to the log file; its process id, or -1.
 int spawnLogged(std::vector<std::string> arguments, const std::string& logPath);
 // Asks the process to end, kills it if it has not within two seconds, and
 // reaps it.
@@ -30,15 +31,22 @@ inline void PrintTo(ServerKind kind, std::ostream* out) {
 }
 bool serverInstalled(ServerKind kind);
 
-// The configuration text of a server listening on the port; it may put
-// files it names (a message of the day) into the server's directory.
-using ServerConfiguration = std::function<std::string(int port, const std::string& directory)>;
+// What scripts/irc-server-config.sh calls its server and how it describes it.
+inline constexpr const char* kServerName = "irc.yarnwick.local";
+inline constexpr const char* kServerDescription = "Yarnwick local server";
+
+// The choices a test makes about its server; each becomes an option of
+// scripts/irc-server-config.sh, which writes the configuration.
+struct ServerSettings {
+  int pingSeconds = 120;  // idle time before the server pings a client
+  int nickLength = 0;     // the longest nickname; 0 leaves the server's default
+};
 
 // The server runs in a temporary directory of its own, with its
 // configuration and its log, until stop() or the end of the object.
 class IrcServer {
  public:
-  IrcServer(ServerKind kind, const ServerConfiguration& configuration);
+  explicit IrcServer(ServerKind kind, const ServerSettings& settings = {});
   ~IrcServer();
   IrcServer(const IrcServer&) = delete;
   IrcServer& operator=(const IrcServer&) = delete;
@@ -49,11 +57,11 @@ class IrcServer {
   std::string log() const;
 
  private:
-  bool start(const ServerConfiguration& configuration);
+  bool start(const ServerSettings& settings);
   void reap();  // ends the server and waits for it
 
   ServerKind kind_;
-  std::string directory_;
+  TempDirectory directory_;
   int port_ = 0;
   int pid_ = -1;
 };

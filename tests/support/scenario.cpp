@@ -4,8 +4,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/error_handler.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
+#include "session/error_handler.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::testing {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/outcomes.h"
-#include "core/session_state.h"
 #include "platform/dos_file_system.h"
 #include "platform/text_console.h"
+#include "session/outcomes.h"
+#include "session/session_state.h"
 #include "support/scripted_platform.h"
 
 namespace yarnwick::testing {

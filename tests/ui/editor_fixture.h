@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_dispatcher.h"
 #include "support/scenario.h"
 #include "ui/line_editor.h"
 
@@ -22,7 +23,9 @@ class EditorTest : public ::testing::Test {
     return t.run([this] {
       std::string first = t.console.readKey();
       ASSERT_FALSE(first.empty()) << "no first key scripted";
-      outcome = editLine(t.s, first);
+      EditedLine edited = editLine(t.s, first, dispatchCommand);
+      outcome = edited.outcome;
+      returned = std::move(edited.line);
     });
   }
 
@@ -76,6 +79,7 @@ class EditorTest : public ::testing::Test {
 
   Scenario t;
   EditOutcome outcome = EditOutcome::Abandoned;
+  std::string returned;  // the line the edit returned
 };
 
 // A line of n distinguishable characters: a to z, then A to Z, then 0 to 9,

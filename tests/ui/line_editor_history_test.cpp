@@ -15,7 +15,7 @@ class InputHistoryWalk : public EditorTest {
   void enter(const std::string& line) {
     t.typeKeys(line + "\r");
     ASSERT_EQ(edit(), RunEnd::Returned) << line;
-    ASSERT_EQ(t.s.keyText, line);
+    ASSERT_EQ(returned, line);
   }
 
   // One Up or Down as the first key of an edit; the edit then waits with
@@ -125,7 +125,7 @@ TEST_F(InputHistoryWalk, RecallReplacesTheLineBeingEdited) {
   press(scan::kUp);
   t.typeKeys("!\r");
   ASSERT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "first!");
+  EXPECT_EQ(returned, "first!");
   EXPECT_EQ(t.s.history.slots[48], "first");
   EXPECT_EQ(t.s.history.slots[49], "first!");
 }
@@ -136,7 +136,7 @@ TEST_F(InputHistoryWalk, WalkingPastTheLinesInOneEditEndsOnABlank) {
   for (int i = 0; i < 3; ++i) press(scan::kUp);
   t.typeKeys("\r");
   ASSERT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, " ");
+  EXPECT_EQ(returned, " ");
   EXPECT_EQ(t.s.history.slots[49], " ");
   EXPECT_EQ(t.s.history.slots[48], "beta");
   EXPECT_EQ(t.s.history.browseIndex, 50);

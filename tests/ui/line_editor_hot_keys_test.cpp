@@ -21,7 +21,7 @@ TEST_F(HotKeys, AltCClearsTheConversationAndKeepsTheLine) {
   t.typeKeys("d\r");
   ASSERT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Line);
-  EXPECT_EQ(t.s.keyText, "abcd");
+  EXPECT_EQ(returned, "abcd");
   for (int row = 1; row <= 23; ++row) t.expectRow(row, "");
   EXPECT_EQ(t.rowText(24).substr(0, 13), " Yarnwick: me");
   EXPECT_EQ(t.s.savedRow, 1);
@@ -36,7 +36,7 @@ TEST_F(HotKeys, AltCAsFirstKeyClearsAndEndsTheEdit) {
   t.console.print("old", true);
   press(scan::kAltC);
   ASSERT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   t.expectRow(1, "");
   EXPECT_EQ(t.s.savedRow, 1);
 }

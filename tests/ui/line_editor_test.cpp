@@ -44,7 +44,7 @@ TEST_F(LineEditor, EnterReturnsTheLineAndLeavesThePrompt) {
   t.typeKeys("hello world\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Line);
-  EXPECT_EQ(t.s.keyText, "hello world");
+  EXPECT_EQ(returned, "hello world");
   expectOnlyPrompt();
   expectWindowIsScrollingArea();
   t.expectNothingSent();
@@ -54,7 +54,7 @@ TEST_F(LineEditor, EnterOnAnEmptyLineStoresNothing) {
   t.s.history.browseIndex = 17;
   t.typeKeys("\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   EXPECT_EQ(t.s.history.slots[49], "");
   EXPECT_EQ(t.s.history.browseIndex, 17);
   expectOnlyPrompt();
@@ -66,7 +66,7 @@ TEST_F(LineEditor, EscAndCtrlNDropTheLine) {
     t.typeKeys(std::string("secret") + key);
     EXPECT_EQ(edit(), RunEnd::Returned) << int{key};
     EXPECT_EQ(outcome, EditOutcome::Line);
-    EXPECT_EQ(t.s.keyText, "") << int{key};
+    EXPECT_EQ(returned, "") << int{key};
     EXPECT_EQ(t.s.history.slots[49], "") << int{key};
     EXPECT_EQ(t.s.history.browseIndex, 30) << int{key};
     expectOnlyPrompt();
@@ -96,7 +96,7 @@ TEST_F(LineEditor, CtrlGShowsAsHalfBlockAndReturnsAsBell) {
 
   t.typeKeys("\x07\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "\x07");
+  EXPECT_EQ(returned, "\x07");
   EXPECT_EQ(t.s.history.slots[49], "\xDF");
   EXPECT_EQ(t.console.bells(), 0u);  // nothing rang while editing
 }
@@ -104,7 +104,7 @@ TEST_F(LineEditor, CtrlGShowsAsHalfBlockAndReturnsAsBell) {
 TEST_F(LineEditor, CtrlGRoundTripThroughTheHistory) {
   t.typeKeys("ring\x07 now\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "ring\x07 now");
+  EXPECT_EQ(returned, "ring\x07 now");
   EXPECT_EQ(t.s.history.slots[49], "ring\xDF now");
   press(scan::kUp);
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
@@ -117,7 +117,7 @@ TEST_F(LineEditor, KeysOutsideTheTableAreIgnored) {
   t.pressKey(59 + 9);     // F10
   t.typeKeys("c\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "abc");
+  EXPECT_EQ(returned, "abc");
 }
 
 TEST_F(LineEditor, FunctionKeyTextArrivesAsTyped) {
@@ -125,7 +125,7 @@ TEST_F(LineEditor, FunctionKeyTextArrivesAsTyped) {
   t.pressKey(scan::kF1 + 1);
   t.typeKeys("\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "/join #pc");
+  EXPECT_EQ(returned, "/join #pc");
 }
 
 TEST_F(LineEditor, InsertModeInsertsBeforeTheCursor) {
@@ -136,7 +136,7 @@ TEST_F(LineEditor, InsertModeInsertsBeforeTheCursor) {
   press(scan::kRight);
   t.typeKeys("b\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "abcde");
+  EXPECT_EQ(returned, "abcde");
 }
 
 TEST_F(LineEditor, InsToggleOverwritesAndStatusLineWaitsForItsRedraw) {
@@ -156,7 +156,7 @@ TEST_F(LineEditor, InsToggleOverwritesAndStatusLineWaitsForItsRedraw) {
   press(scan::kIns);
   t.typeKeys("Y\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "XYf");
+  EXPECT_EQ(returned, "XYf");
   EXPECT_EQ(t.s.insertFlag, 1);
 }
 
@@ -166,7 +166,7 @@ TEST_F(LineEditor, OverwriteAtTheEndAppends) {
   press(scan::kLeft);
   t.typeKeys("XYZ\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "abXYZ");
+  EXPECT_EQ(returned, "abXYZ");
 }
 
 TEST_F(LineEditor, BackspaceAndDelRemoveAroundTheCursor) {
@@ -218,12 +218,14 @@ TEST(LineEditorKeys, EditingKeysShapeTheFinishedLine) {
     session.startSession();
     for (const std::string& key : c.keys) session.keyboard.press(key);
     session.typeKeys("\r");
-    EditOutcome result = EditOutcome::Abandoned;
-    EXPECT_EQ(session.run([&] { result = editLine(session.s, session.console.readKey()); }),
+    EditedLine result{EditOutcome::Abandoned, ""};
+    EXPECT_EQ(session.run([&] {
+      result = editLine(session.s, session.console.readKey(), dispatchCommand);
+    }),
               RunEnd::Returned)
         << c.name;
-    EXPECT_EQ(result, EditOutcome::Line) << c.name;
-    EXPECT_EQ(session.s.keyText, c.line) << c.name;
+    EXPECT_EQ(result.outcome, EditOutcome::Line) << c.name;
+    EXPECT_EQ(result.line, c.line) << c.name;
   }
 }
 
@@ -239,7 +241,7 @@ TEST_F(LineEditor, HomeAsFirstKeyOnAnEmptyLineEndsTheEdit) {
   t.typeKeys("x", 5.0);  // a later key starts the next edit
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Line);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   EXPECT_EQ(t.clock.now, 0.0);  // it did not wait for the later key
   expectView("", 1);
   expectWindowIsScrollingArea();
@@ -249,7 +251,7 @@ TEST_F(LineEditor, LineEmptiedByBackspaceEndsOnceNoKeyWaits) {
   t.typeKeys("ab\b\b");
   t.typeKeys("c", 3.0);
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   EXPECT_EQ(t.s.history.slots[49], "");
   EXPECT_EQ(t.clock.now, 0.0);
   EXPECT_FALSE(t.keyboard.empty());  // the later key is left for the next edit
@@ -258,14 +260,14 @@ TEST_F(LineEditor, LineEmptiedByBackspaceEndsOnceNoKeyWaits) {
 TEST_F(LineEditor, LineEmptiedWhileKeysWaitGoesOn) {
   t.typeKeys("ab\b\bcd\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "cd");
+  EXPECT_EQ(returned, "cd");
 }
 
 TEST_F(LineEditor, WaitForTheNextKeySleepsUntilItComes) {
   t.typeKeys("ab");
   t.typeKeys("c\r", 42.0);
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "abc");
+  EXPECT_EQ(returned, "abc");
   EXPECT_EQ(t.clock.now, 42.0);
 }
 
@@ -274,7 +276,7 @@ TEST_F(LineEditor, WhileEditingTheSerialLineWaits) {
   t.typeKeys("ab");
   t.typeKeys("\r", 10.0);
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "ab");
+  EXPECT_EQ(returned, "ab");
   t.expectNothingSent();
   EXPECT_EQ(t.serial.bytesWaiting(),
             static_cast<int>(std::string("PING :irc.tolva.net\r\n").size()));
@@ -333,7 +335,7 @@ TEST_F(LineEditor, BackspaceAtColumnOneWithTheViewScrolled) {
   press(scan::kRight);
   t.typeKeys("\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, chars(line, 1, 29) + chars(line, 32, 100));
+  EXPECT_EQ(returned, chars(line, 1, 29) + chars(line, 32, 100));
 }
 
 TEST_F(LineEditor, LeftAtColumnOneSlidesTheView) {
@@ -351,7 +353,7 @@ TEST_F(LineEditor, LineLimitInInsertMode) {
   press(scan::kHome);
   t.typeKeys("Q\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, line);
+  EXPECT_EQ(returned, line);
 }
 
 TEST_F(LineEditor, LineLimitInOverwriteModeToo) {
@@ -362,7 +364,7 @@ TEST_F(LineEditor, LineLimitInOverwriteModeToo) {
   t.typeKeys("Q\x07");
   t.typeKeys("\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, line);
+  EXPECT_EQ(returned, line);
 }
 
 TEST_F(LineEditor, AtTheLimitBackspaceAndDelStillWork) {
@@ -375,8 +377,8 @@ TEST_F(LineEditor, AtTheLimitBackspaceAndDelStillWork) {
   t.typeKeys("?\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
   // Del made room for one, Backspace for another: "!" and "?" both fit.
-  EXPECT_EQ(t.s.keyText, chars(line, 2, 1023) + "!?");
-  EXPECT_EQ(t.s.keyText.size(), 1024u);
+  EXPECT_EQ(returned, chars(line, 2, 1023) + "!?");
+  EXPECT_EQ(returned.size(), 1024u);
 }
 
 TEST_F(LineEditor, EndOfALongLineShowsItsLastSixtyNine) {
@@ -436,7 +438,7 @@ TEST_F(LineEditor, TextSurvivesPgUpAndIsRepaintedByTheNextKey) {
   press(scan::kPgDn);
   t.typeKeys("!\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "line!");
+  EXPECT_EQ(returned, "line!");
   EXPECT_EQ(t.s.currentChannel, "#alpha");
 }
 
@@ -458,7 +460,7 @@ TEST_F(LineEditor, PgUpAsFirstKeyWithNothingTypedEndsTheEdit) {
   press(scan::kPgUp);
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Line);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   EXPECT_EQ(t.s.currentChannel, "#a");
 }
 
@@ -471,7 +473,7 @@ TEST_F(LineEditor, AltLAsFirstKeyListsChannelsAndEndsTheEdit) {
   press(scan::kAltL);
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Line);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   t.expectRow(3, "*** Active Channels");
   t.expectRow(4, "1: #a");
   t.expectRow(5, "2:");
@@ -487,7 +489,7 @@ TEST_F(LineEditor, AltLDuringAnEditKeepsTheLine) {
   press(scan::kAltL);
   t.typeKeys("!\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
-  EXPECT_EQ(t.s.keyText, "keep!");
+  EXPECT_EQ(returned, "keep!");
   t.expectRow(1, "*** Active Channels");
   t.expectRow(2, "1: #a");
 }
@@ -500,7 +502,7 @@ TEST_F(LineEditor, AltHAbandonsTheEdit) {
   t.typeKeys("x");  // the key that leaves the help text
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(outcome, EditOutcome::Abandoned);
-  EXPECT_EQ(t.s.keyText, "");
+  EXPECT_EQ(returned, "");
   EXPECT_EQ(t.s.history.slots[49], "");
   EXPECT_EQ(t.s.history.browseIndex, 12);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

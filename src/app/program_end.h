@@ -3,7 +3,7 @@
 // the last text on page 0, so the terminal is always restored afterwards.
 #include <functional>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

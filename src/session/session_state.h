@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "core/platform.h"
+#include "session/platform.h"
 
 namespace yarnwick {
 
@@ -38,6 +38,10 @@ struct InputHistory {
 // ShellCommand stands while the shell escape starts its command.
 enum class ErrorTarget { ProgramWide, Configuration, HelpFile, ShellCommand };
 
+struct SessionState;
+// How an armed target that owns its handling deals with a fault.
+using FaultRoute = void (*)(SessionState& s, int errorNumber);
+
 struct SessionState {
   explicit SessionState(Platform services) : platform(services) {}
 
@@ -63,11 +67,11 @@ struct SessionState {
   int savedRow = 0;  // 0: nothing saved yet, read as 1
   int savedColumn = 0;
 
-  std::string keyText;
-  std::string enteredLine;
+  std::string enteredLine;  // the line being handled in this pass of the main loop
 
   // Error handling.
   ErrorTarget errorTarget = ErrorTarget::ProgramWide;
+  FaultRoute faultRoute = nullptr;  // the armed target's own handling, if any
   bool handlingError = false;
   bool mainLoopStarted = false;
   int lastErrorNumber = 0;  // the latest fault raised, 0 until one is

@@ -1,9 +1,9 @@
-#include "node/line_speed.h"
+#include "base/line_speed.h"
 
 #include <array>
 #include <utility>
 
-namespace yarnwick::node {
+namespace yarnwick {
 namespace {
 
 constexpr std::array<std::pair<speed_t, int>, 14> kSpeeds{{
@@ -39,4 +39,4 @@ speed_t speedCode(int bitsPerSecond) {
   return B0;
 }
 
-}  // namespace yarnwick::node
+}  // namespace yarnwick

@@ -1,10 +1,10 @@
-#include "startup/program_end.h"
+#include "app/program_end.h"
 
 #include <exception>
 #include <new>
 
-#include "core/error_handler.h"
-#include "core/outcomes.h"
+#include "session/error_handler.h"
+#include "session/outcomes.h"
 
 namespace yarnwick {
 namespace {

@@ -2,7 +2,9 @@
 // What the main loop does with a line the editor has returned: the input
 // macros, the command dispatcher, the status-line redraw, and typed text
 // sent to the private partner or the current channel.
-#include "core/session_state.h"
+#include <string>
+
+#include "session/session_state.h"
 
 namespace yarnwick {
 
@@ -11,7 +13,7 @@ enum class AfterEnteredLine {
   NextPass,         // the pass ends here
 };
 
-// Acts on the finished line in s.keyText.
-AfterEnteredLine actOnEnteredLine(SessionState& s);
+// Acts on a finished line of the editor.
+AfterEnteredLine actOnEnteredLine(SessionState& s, std::string line);
 
 }  // namespace yarnwick

@@ -1,4 +1,4 @@
-#include "commands/session_log.h"
+#include "session/session_log.h"
 
 #include <string>
 

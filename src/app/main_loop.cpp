@@ -1,12 +1,13 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <optional>
 #include <string>
 
-#include "core/entered_line.h"
-#include "core/outcomes.h"
+#include "app/entered_line.h"
+#include "commands/command_dispatcher.h"
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
+#include "session/outcomes.h"
 #include "ui/line_editor.h"
 #include "ui/status_line.h"
 
@@ -21,8 +22,9 @@ constexpr double kIdleSleep = 5.0;
 // From a waiting key to a finished line and what becomes of it.
 AfterEnteredLine serveKeyboard(SessionState& s, std::string key) {
   saveOutputPosition(s);
-  if (editLine(s, std::move(key)) == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
-  return actOnEnteredLine(s);
+  EditedLine edited = editLine(s, std::move(key), dispatchCommand);
+  if (edited.outcome == EditOutcome::Abandoned) return AfterEnteredLine::NextPass;
+  return actOnEnteredLine(s, std::move(edited.line));
 }
 
 void serveSerialLine(SessionState& s) {

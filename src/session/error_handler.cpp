@@ -1,12 +1,10 @@
-#include "core/error_handler.h"
+#include "session/error_handler.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "commands/help_viewer.h"
-#include "core/outcomes.h"
-#include "ui/status_line.h"
+#include "session/outcomes.h"
 
 namespace yarnwick {
 namespace {
@@ -82,14 +80,6 @@ void handleProgramWide(SessionState& s, int errorNumber) {
   if (row->outcome == Outcome::Restart) throw RestartMainLoop{};
 }
 
-// The help viewer's failure route: back to the session page with a notice.
-void handleHelpFile(SessionState& s) {
-  leaveHelpPage(s);
-  s.platform.console.print("*** Help file not found.", true);
-  saveOutputPosition(s);
-  throw RestartMainLoop{};
-}
-
 // While the shell escape starts its command: short memory is fatal as
 // everywhere, any other failure to start is passed over so that the escape
 // goes on with its prompt and the way back to the session page.
@@ -113,8 +103,9 @@ class HandlerScope {
 
 }  // namespace
 
-void armErrorTarget(SessionState& s, ErrorTarget target) {
+void armErrorTarget(SessionState& s, ErrorTarget target, FaultRoute route) {
   s.errorTarget = target;
+  s.faultRoute = route;
 }
 
 void endWithFatalMessage(SessionState& s, std::string_view message) {
@@ -135,7 +126,7 @@ void raiseError(SessionState& s, int errorNumber) {
     case ErrorTarget::Configuration:
       endWithFatalMessage(s, "*** IRCRC file not found: Aborting.");
     case ErrorTarget::HelpFile:
-      handleHelpFile(s);
+      if (s.faultRoute != nullptr) s.faultRoute(s, errorNumber);
       return;
     case ErrorTarget::ShellCommand:
       handleShellCommand(s, errorNumber);

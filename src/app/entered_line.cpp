@@ -1,4 +1,4 @@
-#include "core/entered_line.h"
+#include "app/entered_line.h"
 
 #include <string>
 
@@ -19,7 +19,6 @@ void reportInvalidCommand(SessionState& s) {
   TextConsole& console = s.platform.console;
   console.locate(s.savedRow, 1);
   console.print("*** Invalid Command: " + s.enteredLine, true);
-  s.enteredLine.clear();
 }
 
 // Typed text goes to the private partner while one is set, otherwise to
@@ -39,13 +38,17 @@ AfterEnteredLine sendTypedText(SessionState& s) {
 
 }  // namespace
 
-AfterEnteredLine actOnEnteredLine(SessionState& s) {
-  s.keyText = expandMacros(s, std::move(s.keyText));
-  s.enteredLine = s.keyText;
-  if (isCommand(s.enteredLine)) dispatchCommand(s, s.enteredLine);
-  if (isCommand(s.enteredLine)) reportInvalidCommand(s);
+AfterEnteredLine actOnEnteredLine(SessionState& s, std::string line) {
+  s.enteredLine = expandMacros(s, std::move(line));
+  if (!isCommand(s.enteredLine)) {
+    redrawStatusLine(s);
+    return sendTypedText(s);
+  }
+  if (!dispatchCommand(s, s.enteredLine)) reportInvalidCommand(s);
+  // A command line is used up, known or not.
+  s.enteredLine.clear();
   redrawStatusLine(s);
-  return sendTypedText(s);
+  return AfterEnteredLine::NextPass;
 }
 
 }  // namespace yarnwick

@@ -2,8 +2,8 @@
 // The program-wide error handler and its two temporary replacements.
 #include <string_view>
 
-#include "core/session_state.h"
 #include "platform/error_numbers.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 
@@ -11,7 +11,9 @@ namespace yarnwick {
 // carry on; throws RestartMainLoop or ProgramEnd otherwise.
 void raiseError(SessionState& s, int errorNumber);
 
-void armErrorTarget(SessionState& s, ErrorTarget target);
+// A target that is armed with a route hands its faults to it; the route
+// returns to carry on or throws. The help viewer brings its own.
+void armErrorTarget(SessionState& s, ErrorTarget target, FaultRoute route = nullptr);
 
 // Page 0 active and shown, window cleared, the message as a line, then the
 // end of the program (throws ProgramEnd).

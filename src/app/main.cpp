@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/error_handler.h"
-#include "core/outcomes.h"
-#include "core/session_state.h"
+#include "app/embedded_node_far_end.h"
+#include "app/main_loop.h"
+#include "app/program_end.h"
 #include "platform/curses_terminal.h"
 #include "platform/dos_file_system.h"
 #include "platform/posix_system.h"
 #include "platform/serial_port.h"
 #include "platform/text_console.h"
-#include "startup/program_end.h"
+#include "session/error_handler.h"
+#include "session/outcomes.h"
+#include "session/session_state.h"
 #include "startup/startup_sequence.h"
 
 namespace {
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
   terminal.attach(console);
-  SerialPort serial(relay, environmentValue);
+  SerialPort serial(relay, environmentValue, startEmbeddedNode);
   serial.setBeforeWait([&] {
     terminal.serviceSignals();
     terminal.flushIfDue();
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
   terminal.setTerminationHandler([] { throw ProgramEnd{1}; });
 
   terminal.start();
-  const int status = runUntilProgramEnd(s, [&] { runStartupSequence(s); });
+  const int status = runUntilProgramEnd(s, [&] {
+    runStartupSequence(s);
+    runMainLoop(s);
+  });
   files.closeAll();
   serial.close();
   terminal.stop();

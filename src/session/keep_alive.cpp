@@ -1,4 +1,4 @@
-#include "commands/keep_alive.h"
+#include "session/keep_alive.h"
 
 namespace yarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/session_state.h"
+#include "session/session_state.h"
 
 namespace yarnwick {
 

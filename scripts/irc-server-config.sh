@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Writes the configuration of a private IRC server on 127.0.0.1:PORT into
+# DIRECTORY (server.conf, and the message of the day in motd.txt; the server
+# keeps its process id there too) and prints the configuration's path. The
+# one place where the servers of scripts/run.sh, the benchmarks and the tests
+# are configured.
+#
+#   scripts/irc-server-config.sh KIND DIRECTORY PORT [OPTION...]
+#
+# KIND is ngircd or inspircd. Options:
+#   --ping SECONDS      idle time before the server pings a client (120)
+#   --nick-length N     longest nickname (the server's own default if not given)
+#   --channel NAME      a channel that always exists, with a topic (ngircd only)
+#   --motd TEXT         the message of the day
+set -euo pipefail
+
+usage() {
+  sed -n '2,14p' "$0" >&2
+  exit 2
+}
+[ $# -ge 3 ] || usage
+kind="$1"
+dir="$2"
+port="$3"
+shift 3
+
+# Tests compare what the server says about itself with these two.
+name="irc.yarnwick.local"
+description="Yarnwick local server"
+ping=120
+nick_length=""
+channel=""
+motd="Welcome to your local IRC server."
+while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
+  case "$1" in
+    --ping) ping="$2" ;;
+    --nick-length) nick_length="$2" ;;
+    --channel) channel="$2" ;;
+    --motd) motd="$2" ;;
+    *) usage ;;
+  esac
+  shift 2
+done
+
+# The servers read their files after dropping to their own user.
+chmod 755 "$dir"
+echo "$motd" >"$dir/motd.txt"
+chmod 644 "$dir/motd.txt"
+conf="$dir/server.conf"
+
+ngircd_config() {
+  cat <<CONF
+[Global]
+Name = $name
+Info = $description
+AdminInfo1 = Yarnwick
+AdminInfo2 = loopback
+AdminEMail = nobody@localhost
+Listen = 127.0.0.1
+Ports = $port
+MotdFile = $dir/motd.txt
+[Limits]
+PingTimeout = $ping
+PongTimeout = 20
+MaxConnectionsIP = 0
+CONF
+  [ -z "$nick_length" ] || echo "MaxNickLength = $nick_length"
+  cat <<CONF
+[Options]
+PAM = no
+Ident = no
+DNS = no
+CONF
+  [ -z "$channel" ] || printf '[Channel]\nName = %s\nTopic = Yarnwick chat\n' "$channel"
+}
+
+inspircd_config() {
+  if [ -n "$channel" ]; then
+    echo "inspircd: --channel is not supported" >&2
+    exit 2
+  fi
+  cat <<CONF
+<server name="$name" description="$description" network="Yarnwick">
+<admin name="Yarnwick" nick="Yarnwick" email="nobody@localhost">
+<bind address="127.0.0.1" port="$port" type="clients">
+<connect allow="*" timeout="60" threshold="1000" commandrate="100000" fakelag="off"
+         pingfreq="$ping" hardsendq="1048576" softsendq="65536" recvq="65536"
+         localmax="100" globalmax="100" useident="no">
+<files motd="$dir/motd.txt">
+<pid file="$dir/inspircd.pid">
+<dns timeout="1">
+<options syntaxhints="no">
+<performance nouserdns="yes">
+CONF
+  [ -z "$nick_length" ] || echo "<limits maxnick=\"$nick_length\">"
+}
+
+case "$kind" in
+  ngircd) ngircd_config >"$conf" ;;
+  inspircd) inspircd_config >"$conf" ;;
+  *) usage ;;
+esac
+chmod 644 "$conf"
+echo "$conf"
