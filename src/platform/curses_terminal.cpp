@@ -85,6 +85,10 @@ void CursesTerminal::start() {
     throw std::runtime_error("this terminal cannot be driven full screen (check TERM)");
   }
   set_term(screen_);
+  // Until curses has been ended and resumed once, it takes itself to be
+  // starting up and writes every cursor movement out on its own; ended once
+  // here, it sends each frame in one write.
+  endwin();
   raw();
   noecho();
   nonl();
