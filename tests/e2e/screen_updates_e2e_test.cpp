@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,8 +22,20 @@ using ScreenUpdates = ChatSession;
 // A row as captured with its colours, less the blanks and colour changes at
 // its end: tmux tells blanks written from blanks cleared, which look alike.
 std::string withoutTrailingBlanks(std::string row) {
-  static const std::regex trailing("(\x1b\\[[0-9;]*m| )*$");
-  return std::regex_replace(row, trailing, "");
+  for (;;) {
+    if (!row.empty() && row.back() == ' ') {
+      row.pop_back();
+      continue;
+    }
+    // A colour change "ESC [ digits and semicolons m" at the end.
+    const std::size_t escape = row.rfind('\x1b');
+    if (escape == std::string::npos || !row.ends_with('m') || row.size() - escape < 3 ||
+        row[escape + 1] != '[' ||
+        row.find_first_not_of("0123456789;", escape + 2) != row.size() - 1) {
+      return row;
+    }
+    row.erase(escape);
+  }
 }
 
 // The screen with its colours, row by row, without the status line: its
