@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make libncurses-dev ngircd)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat)
 
 packages=("${run_packages[@]}")
 [ "${1:-test}" = test ] && packages+=("${test_packages[@]}")

@@ -8,11 +8,18 @@ namespace yarnwick {
 
 char upperLetter(char c);
 char lowerLetter(char c);
-std::string upperCased(std::string_view text);
-std::string lowerCased(std::string_view text);
+std::string upperCase(std::string_view text);
+std::string lowerCase(std::string_view text);
 
 // Two nicknames or channel names are the same name when they are equal once
 // a to z are turned into A to Z.
 bool isSameName(std::string_view a, std::string_view b);
+
+bool isDigit(char c);
+// True for an empty text as well.
+bool allDigits(std::string_view text);
+
+// The text without the given characters at either end.
+std::string_view trimmed(std::string_view text, std::string_view blanks = " ");
 
 }  // namespace yarnwick

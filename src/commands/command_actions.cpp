@@ -39,7 +39,7 @@ void sendPrefixAlone(SessionState& s, const CommandCall&, std::string_view prefi
 }
 
 void away(SessionState& s, const CommandCall& call, std::string_view prefix) {
-  s.awayFlag = call.arguments.empty() ? 0 : 1;
+  s.awayFlag = !call.arguments.empty();
   send(s, prefix, call.arguments);
 }
 

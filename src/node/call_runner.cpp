@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "node/outgoing_bytes.h"
 #include "node/tcp_dial.h"
+#include "node/telnet_filter.h"
 
 namespace yarnwick::node {
 namespace {
@@ -19,18 +21,21 @@ namespace {
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
 constexpr std::size_t kReadSize = 4096;
+// A host that stops taking data holds the caller back at this much.
+constexpr std::size_t kServerLimit = 64 * 1024;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 // Writes what the descriptor takes now; false when the other end is gone.
-bool writeSome(int fd, std::string& pending) {
+bool writeSome(int fd, OutgoingBytes& pending) {
   while (!pending.empty()) {
-    ssize_t n = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, pending.data(), pending.size());
+    const std::string_view bytes = pending.next();
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
-      pending.erase(0, static_cast<std::size_t>(n));
+      pending.written(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -77,10 +82,12 @@ class CallRunner {
   int stopFd_;
   const LineWatch& watch_;
   int serverFd_ = -1;
+  bool lineDropped_ = false;  // the node has ended the call on its side
   bool connecting_ = false;
   Millis connectDeadline_ = 0;
-  std::string toLine_;
-  std::string toServer_;
+  OutgoingBytes toLine_;
+  OutgoingBytes toServer_;
+  TelnetFilter telnet_;
 };
 
 void CallRunner::closeServer() {
@@ -106,9 +113,11 @@ void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
 
 void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
+  if (out.hangUpLine) lineDropped_ = true;
   if (out.openServer) openServer(*out.openServer, out);
-  toLine_ += out.toCaller;
-  if (serverFd_ >= 0 && !connecting_) toServer_ += out.toServer;
+  toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
+  toLine_.capAt(OutgoingBytes::kCallerLimit);
+  if (serverFd_ >= 0 && !connecting_) toServer_.add(out.toServer);
   out = NodeOutput();
 }
 
@@ -143,6 +152,11 @@ bool CallRunner::serveLine(short events) {
     if (r == ReadResult::kClosed) return false;
     if (r == ReadResult::kData) {
       read = true;
+      if (watch_.telnet) {
+        std::string replies;
+        bytes = telnet_.fromCaller(bytes, replies);
+        toLine_.add(replies);
+      }
       NodeOutput out;
       core_.fromCaller(bytes, steadyMillis(), out);
       apply(out);
@@ -188,7 +202,15 @@ void CallRunner::serveServer(short events) {
 
 CallEnding CallRunner::run() {
   makeNonBlocking(lineFd_);
+  if (watch_.telnet) toLine_.add(telnet_.greeting());
+  NodeOutput opened;
+  core_.lineOpened(steadyMillis(), opened);
+  apply(opened);
   while (true) {
+    if (lineDropped_ && toLine_.empty()) {
+      hangUp();
+      return CallEnding::kCallerGone;
+    }
     const Millis now = steadyMillis();
     NodeOutput due;
     core_.tick(now, due);
@@ -204,7 +226,9 @@ CallEnding CallRunner::run() {
     }
 
     std::array<pollfd, 3> fds{};
-    fds[0] = {lineFd_, static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0};
+    // The caller waits while the host is not taking what it sent.
+    const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
+    fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
     short serverEvents = connecting_ ? POLLOUT : POLLIN;
     if (!connecting_ && !toServer_.empty()) serverEvents |= POLLOUT;

@@ -14,6 +14,8 @@ struct LineWatch {
   // Asked now and then: true when the caller dropped the line (DTR on a
   // device). Empty for lines whose descriptor reports the hang-up itself.
   std::function<bool()> carrierLost;
+  // The caller speaks telnet: its negotiation is answered, not relayed.
+  bool telnet = false;
 };
 
 // stopFd: polls readable when the node is to stop; -1 for never.

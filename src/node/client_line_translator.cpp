@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "node/lower_case.h"
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {

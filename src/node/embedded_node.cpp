@@ -44,6 +44,8 @@ struct EmbeddedNode::Impl {
 EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
     : impl_(std::make_unique<Impl>(lineFd)) {
   impl_->options = embeddedOptions(options);
+  // Reached only by its own client: it goes where the user's ircrc says.
+  impl_->options.settings.terminal.anyHost = true;
   impl_->speed = configuredSpeed(impl_->options);
   if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
   impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "node/lower_case.h"
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {
 
 constexpr std::string_view kIrcPort = "6667";
-
-bool allDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 bool isPort(std::string_view text) {
   if (text.empty() || text.size() > 5 || !allDigits(text)) return false;
@@ -21,11 +16,9 @@ bool isPort(std::string_view text) {
   return port > 0 && port < 65536;
 }
 
+// Host lines may be laid out with tabs as well as blanks.
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  return yarnwick::trimmed(text, " \t");
 }
 
 bool isHostName(std::string_view host) {
@@ -61,12 +54,31 @@ TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
   const std::string_view host = rest.substr(0, blank);
   const std::string_view port =
       blank == std::string_view::npos ? kIrcPort : trimmed(rest.substr(blank));
+  // A name of digits alone is a port with its host missing; the resolver
+  // would make an address of it.
+  if (host.empty() || allDigits(host)) return {TelnetRequest::Kind::kNoHost, {}};
   if (!isHostName(host)) return {TelnetRequest::Kind::kBadHost, {}};
   if (const auto entry = table.find(lowerCase(host)); entry != table.end()) {
     return {TelnetRequest::Kind::kHost, entry->second};
   }
   if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};
   return {TelnetRequest::Kind::kHost, {std::string(host), std::string(port)}};
+}
+
+bool hostAllowed(const HostAddress& address, const HostTable& table, bool anyHost) {
+  if (anyHost) return true;
+  return std::any_of(table.begin(), table.end(), [&](const auto& entry) {
+    return entry.second.port == address.port &&
+           lowerCase(entry.second.host) == lowerCase(address.host);
+  });
+}
+
+std::string listHosts(const HostTable& table) {
+  std::string list;
+  for (const auto& [name, address] : table) {
+    list += name + " " + address.host + ":" + address.port + "\r\n";
+  }
+  return list;
 }
 
 }  // namespace yarnwick::node

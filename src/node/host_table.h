@@ -21,7 +21,8 @@ using HostTable = std::map<std::string, HostAddress>;
 std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_view entry);
 
 struct TelnetRequest {
-  enum class Kind { kNothing, kHost, kBadPort, kBadHost } kind = Kind::kNothing;
+  // kNoHost: "telnet" alone, or with a port only ("telnet 6667").
+  enum class Kind { kNothing, kHost, kBadPort, kBadHost, kNoHost } kind = Kind::kNothing;
   HostAddress address;
 };
 
@@ -29,5 +30,12 @@ struct TelnetRequest {
 // The port, when missing, is the IRC port; a name in the table stands for
 // its address and port.
 TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table);
+
+// A node without --any-host reaches only the hosts of its table, by name or
+// by their address and port, so that it relays for no one else.
+bool hostAllowed(const HostAddress& address, const HostTable& table, bool anyHost);
+
+// The table as the terminal server lists it, one "NAME ADDR:PORT" per line.
+std::string listHosts(const HostTable& table);
 
 }  // namespace yarnwick::node

@@ -1,7 +1,6 @@
 #include "node/irc_message.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/ascii_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -50,16 +49,7 @@ bool isUserPrefix(std::string_view prefix) {
 }
 
 bool isNumericCommand(std::string_view command) {
-  return command.size() == 3 && std::all_of(command.begin(), command.end(), [](char c) {
-           return std::isdigit(static_cast<unsigned char>(c)) != 0;
-         });
-}
-
-bool sameIrcName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return command.size() == 3 && allDigits(command);
 }
 
 }  // namespace yarnwick::node

@@ -23,7 +23,5 @@ std::optional<IrcMessage> parseIrcMessage(std::string_view line);
 std::string nickOfPrefix(std::string_view prefix);
 bool isUserPrefix(std::string_view prefix);
 bool isNumericCommand(std::string_view command);
-// Nicknames and channel names compare without regard to ASCII letter case.
-bool sameIrcName(std::string_view a, std::string_view b);
 
 }  // namespace yarnwick::node

@@ -3,6 +3,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -21,6 +22,16 @@ int stopSignals() {
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   return signalfd(-1, &signals, SFD_CLOEXEC);
+}
+
+// Started by systemd for its socket: the listening socket is descriptor 3.
+int socketFromSystemd() {
+  const char* pid = std::getenv("LISTEN_PID");
+  const char* fds = std::getenv("LISTEN_FDS");
+  if (pid == nullptr || fds == nullptr || std::atoi(pid) != getpid() || std::atoi(fds) < 1) {
+    return -1;
+  }
+  return 3;
 }
 
 int lineKinds(const yarnwick::node::NodeOptions& o) {
@@ -46,6 +57,7 @@ int main(int argc, char** argv) {
     std::cerr << "yarnwick-node: give exactly one of --pty, --listen, --device\n" << nodeUsage();
     return 2;
   }
+  if (options.listen) options.listen->inheritedFd = socketFromSystemd();
   const int stopFd = stopSignals();
   try {
     if (options.ptyLink) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/ascii_text.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -20,9 +22,6 @@ bool isToggle(char c) {
          c == kStrike || c == kUnderline;
 }
 
-bool isDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }

@@ -15,9 +15,9 @@ void NodeCore::deliver(TerminalOutput& terminal) {
   if (!terminal.toCaller.empty()) {
     if (modem_.state() == Modem::State::kOnline) {
       out_->toCaller += terminal.toCaller;
-    } else if (modem_.state() == Modem::State::kEscaped &&
-               held_.size() + terminal.toCaller.size() <= kHoldLimit) {
-      held_ += terminal.toCaller;
+    } else if (modem_.state() == Modem::State::kEscaped) {
+      held_.add(terminal.toCaller);
+      held_.capAt(OutgoingBytes::kCallerLimit);
     }
   }
   out_->toServer += terminal.toServer;
@@ -26,6 +26,8 @@ void NodeCore::deliver(TerminalOutput& terminal) {
   if (terminal.callCleared) {
     held_.clear();
     modem_.endCall(*this);
+    // Behind a caller's own modem, the call ends by dropping its line.
+    if (settings_.modem.answered) out_->hangUpLine = true;
   }
 }
 
@@ -50,11 +52,21 @@ void NodeCore::callHungUp() {
 }
 
 void NodeCore::callResumed() {
-  out_->toCaller += std::exchange(held_, std::string());
+  while (!held_.empty()) {
+    const std::string_view bytes = held_.next();
+    out_->toCaller += bytes;
+    held_.written(bytes.size());
+  }
 }
 
 void NodeCore::dataFromCaller(std::string_view bytes) {
   relay([&](TerminalOutput& terminal) { terminal_.fromCaller(bytes, now_, terminal); });
+}
+
+void NodeCore::lineOpened(Millis now, NodeOutput& out) {
+  out_ = &out;
+  now_ = now;
+  if (settings_.modem.answered) modem_.answer(now, *this);
 }
 
 void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {

@@ -10,6 +10,7 @@
 
 #include "node/modem.h"
 #include "node/node_clock.h"
+#include "node/outgoing_bytes.h"
 #include "node/terminal_server.h"
 #include "node/text_codec.h"
 
@@ -25,15 +26,16 @@ struct NodeOutput {
   std::string toServer;
   std::optional<HostAddress> openServer;
   bool closeServer = false;
+  bool hangUpLine = false;  // the node drops the caller's line
 };
 
 class NodeCore : private ModemSink {
  public:
-  // Server bytes held while the caller is in command mode after "+++".
-  static constexpr std::size_t kHoldLimit = 1 << 20;
-
   NodeCore(const NodeSettings& settings, const TextCodec& codec, std::function<int()> lineSpeed);
 
+  // The caller's line is there: a caller whose own modem has connected
+  // goes straight to the terminal server.
+  void lineOpened(Millis now, NodeOutput& out);
   void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
   void serverOpened(NodeOutput& out);
   void serverFailed(std::string_view reason, NodeOutput& out);
@@ -64,7 +66,9 @@ class NodeCore : private ModemSink {
   Modem modem_;
   TerminalServer terminal_;
   std::function<int()> lineSpeed_;
-  std::string held_;
+  // Server bytes held while the caller is in command mode after "+++",
+  // capped as the line toward the caller is.
+  OutgoingBytes held_;
   NodeOutput* out_ = nullptr;  // the output of the call being handled
   Millis now_ = 0;             // the time last handed in
 };

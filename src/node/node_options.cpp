@@ -20,6 +20,15 @@ int parseSpeed(const std::string& text) {
   return speed;
 }
 
+int parseLines(const std::string& text) {
+  int lines = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), lines);
+  if (error != std::errc() || end != text.data() + text.size() || lines < 1 || lines > 1000) {
+    throw std::invalid_argument("bad number of lines: " + text);
+  }
+  return lines;
+}
+
 ListenAddress parseListen(const std::string& text) {
   ListenAddress listen;
   const std::size_t colon = text.rfind(':');
@@ -62,6 +71,13 @@ constexpr std::array kOptionRules{
                  if (!entry) throw std::invalid_argument("bad host entry: " + v);
                  o.settings.terminal.hosts[entry->first] = entry->second;
                }},
+    OptionRule{"--lines", true,
+               [](NodeOptions& o, const std::string& v) { o.lines = parseLines(v); }},
+    OptionRule{"--answered", false,
+               [](NodeOptions& o, const std::string&) { o.settings.modem.answered = true; }},
+    OptionRule{"--telnet", false, [](NodeOptions& o, const std::string&) { o.telnet = true; }},
+    OptionRule{"--any-host", false,
+               [](NodeOptions& o, const std::string&) { o.settings.terminal.anyHost = true; }},
     OptionRule{"--busy", false,
                [](NodeOptions& o, const std::string&) { o.settings.modem.busyNextCall = true; }},
     OptionRule{
@@ -120,7 +136,7 @@ std::string nodeUsage() {
          "\n"
          "The line, one of:\n"
          "  --pty LINK             create a pty and link LINK to its slave\n"
-         "  --listen [ADDR:]PORT   take one caller at a time over raw TCP\n"
+         "  --listen [ADDR:]PORT   take callers over raw TCP, many at once\n"
          "                         (address 127.0.0.1 unless given)\n"
          "  --device DEV --speed BPS [--framing 7E1|8N1]\n"
          "                         a real serial port\n"
@@ -128,7 +144,16 @@ std::string nodeUsage() {
          "Options:\n"
          "  --host NAME=ADDR:PORT  a short host name for the terminal server\n"
          "                         (may be given more than once)\n"
+         "  --any-host             connect to any host a caller names; without it\n"
+         "                         only the hosts given with --host are reached\n"
          "  --speed BPS            the speed answered in CONNECT\n"
+         "  --lines N              callers served at once on --listen (8); one\n"
+         "                         more hears BUSY and is hung up\n"
+         "  --answered             each --listen call starts at the terminal\n"
+         "                         server, for callers whose own modem (a WiFi\n"
+         "                         modem dialling TCP) has already connected\n"
+         "  --telnet               callers speak telnet: option negotiation is\n"
+         "                         answered and taken out of the bytes\n"
          "  --raw                  pass IRC traffic unchanged (an early server)\n"
          "  --busy                 the next call answers BUSY\n"
          "  --no-answer            the next call is not answered at all\n"

@@ -13,6 +13,7 @@ namespace yarnwick::node {
 struct ListenAddress {
   std::string address = "127.0.0.1";
   std::string port;
+  int inheritedFd = -1;  // a listening socket handed over by systemd
 };
 
 struct NodeOptions {
@@ -21,6 +22,8 @@ struct NodeOptions {
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
   int speed = 0;          // 0: the speed the caller set, or the default
+  int lines = 8;          // callers served at once on --listen
+  bool telnet = false;    // callers speak telnet (IAC sequences)
   bool sevenBit = false;  // 7E1 framing on a device
   bool help = false;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii_text.h"
 #include "node/ctcp.h"
 #include "node/irc_message.h"
 #include "node/mirc_formatting.h"
@@ -154,7 +155,7 @@ void ServerLineTranslator::learnFrom(const std::string& prefix, const std::strin
     serverName_ = prefix;
   }
   if (command == "001" && !params.empty()) ownNick_ = params[0];
-  if (command == "NICK" && !params.empty() && sameIrcName(nickOfPrefix(prefix), ownNick_)) {
+  if (command == "NICK" && !params.empty() && isSameName(nickOfPrefix(prefix), ownNick_)) {
     ownNick_ = params[0];
   }
 }
@@ -208,7 +209,7 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, IrcMessage& m,
     case ServerForm::kKick:
       emit(head + textForm(params, rule.textFrom));
       // The caller frees a channel slot only on a PART of its own.
-      if (params.size() >= 2 && sameIrcName(params[1], ownNick_)) {
+      if (params.size() >= 2 && isSameName(params[1], ownNick_)) {
         emit(":" + ownNick_ + " PART " + params[0]);
       }
       return;

@@ -1,5 +1,6 @@
 #include "node/tcp_listener.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,13 +28,22 @@ TcpListener::TcpListener(const std::string& address, const std::string& port) {
   const int on = 1;
   setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const bool bound =
-      fd_ >= 0 && bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && listen(fd_, 1) == 0;
+      fd_ >= 0 && bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && listen(fd_, SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!bound) {
     const std::string reason = std::strerror(errno);
     if (fd_ >= 0) close(fd_);
     throw std::runtime_error("listen: " + reason);
   }
+  learnPort();
+}
+
+TcpListener::TcpListener(int listeningFd) : fd_(listeningFd) {
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  learnPort();
+}
+
+void TcpListener::learnPort() {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);

@@ -1,5 +1,5 @@
 #pragma once
-// The node's line as raw TCP, one caller at a time: for a client told to
+// The node's line as raw TCP, taking callers as they come: for a client told to
 // use tcp:HOST:PORT and for PC emulators' null-modem serial ports.
 #include <string>
 
@@ -9,6 +9,8 @@ class TcpListener {
  public:
   // Port "0" takes any free port. Throws std::runtime_error on failure.
   TcpListener(const std::string& address, const std::string& port);
+  // Takes over a socket that is listening already (socket activation).
+  explicit TcpListener(int listeningFd);
   ~TcpListener();
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
@@ -20,6 +22,7 @@ class TcpListener {
  private:
   int fd_ = -1;
   int port_ = 0;
+  void learnPort();
 };
 
 }  // namespace yarnwick::node

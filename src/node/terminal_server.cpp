@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/ascii_text.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -12,6 +14,11 @@ constexpr std::string_view kPrompt = "\r\nWhich Host? ";
 constexpr std::string_view kOpened = "\r\nconnect\r\n";
 constexpr std::string_view kBadHost = "\r\n%Bad host name";
 constexpr std::string_view kBadPort = "\r\n%Bad port number";
+constexpr std::string_view kNoHost = "\r\n%Host name missing";
+constexpr std::string_view kNotServed = "\r\n%Host not served by this node: ";
+constexpr std::string_view kUsage = "Usage: telnet HOST [PORT], or a host name alone\r\n";
+constexpr std::string_view kAnyHost = "Any other host may be named as well.\r\n";
+constexpr std::string_view kRubOut = "\b \b";
 constexpr std::string_view kUnreachable = "\r\n%Host unreachable: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -30,6 +37,7 @@ std::string_view hostStageSafe(std::string_view reason) {
 
 void TerminalServer::callStarted(TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
+  afterCr_ = false;
   caller_.clear();
   server_.clear();
   gateway_ = Gateway();
@@ -43,16 +51,7 @@ void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutp
     case Stage::kOpening:  // nothing is taken while the connection opens
       return;
     case Stage::kHostPrompt:
-      for (char c : bytes) {
-        if (stage_ != Stage::kHostPrompt) return;
-        if (c == '\r' || c == '\n') {
-          hostLine(std::exchange(caller_.partial(), std::string()), out);
-        } else if (c == 8 || c == 127) {
-          if (!caller_.partial().empty()) caller_.partial().pop_back();
-        } else if (caller_.partial().size() < kLineLimit) {
-          caller_.partial() += c;
-        }
-      }
+      hostPromptBytes(bytes, out);
       return;
     case Stage::kRelaying:
       if (settings_.raw) out.toServer += bytes;
@@ -61,20 +60,58 @@ void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutp
   }
 }
 
+// Typed at the prompt as at a terminal: each character is echoed, and
+// Backspace rubs the last one out.
+void TerminalServer::hostPromptBytes(std::string_view bytes, TerminalOutput& out) {
+  std::string& typed = caller_.partial();
+  for (char c : bytes) {
+    if (stage_ != Stage::kHostPrompt) return;
+    const bool lf = c == '\n';
+    if (lf && std::exchange(afterCr_, false)) continue;
+    afterCr_ = c == '\r';
+    if (c == '\r' || lf) {
+      hostLine(std::exchange(typed, std::string()), out);
+    } else if (c == 8 || c == 127) {
+      if (typed.empty()) continue;
+      typed.pop_back();
+      out.toCaller += kRubOut;
+    } else if (typed.size() < kLineLimit && static_cast<unsigned char>(c) >= ' ') {
+      typed += c;
+      out.toCaller += c;
+    }
+  }
+}
+
+void TerminalServer::refuse(std::string_view why, TerminalOutput& out) const {
+  out.toCaller += why;
+  out.toCaller += kPrompt;
+}
+
 void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
+  const std::string_view word = trimmed(line);
+  if (word == "help" || word == "?") {
+    out.toCaller += kLineEnd;
+    out.toCaller += listHosts(settings_.hosts);
+    if (settings_.anyHost) out.toCaller += kAnyHost;
+    out.toCaller += kUsage;
+    out.toCaller += kPrompt;
+    return;
+  }
   const TelnetRequest request = readTelnetRequest(line, settings_.hosts);
   switch (request.kind) {
     case TelnetRequest::Kind::kNothing:  // the caller's bursts of carriage returns
       return;
     case TelnetRequest::Kind::kBadHost:
-      out.toCaller += kBadHost;
-      out.toCaller += kPrompt;
-      return;
+      return refuse(kBadHost, out);
+    case TelnetRequest::Kind::kNoHost:
+      return refuse(kNoHost, out);
     case TelnetRequest::Kind::kBadPort:
-      out.toCaller += kBadPort;
-      out.toCaller += kPrompt;
-      return;
+      return refuse(kBadPort, out);
     case TelnetRequest::Kind::kHost:
+      if (!hostAllowed(request.address, settings_.hosts, settings_.anyHost)) {
+        return refuse(std::string(kNotServed) + request.address.host + " " + request.address.port,
+                      out);
+      }
       stage_ = Stage::kOpening;
       out.openServer = request.address;
       return;

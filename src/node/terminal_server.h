@@ -26,7 +26,8 @@ struct TerminalOutput {
 
 struct TerminalSettings {
   HostTable hosts;
-  bool raw = false;  // no gateway: bytes pass unchanged both ways
+  bool raw = false;      // no gateway: bytes pass unchanged both ways
+  bool anyHost = false;  // hosts outside the table may be reached
 };
 
 class TerminalServer {
@@ -52,7 +53,9 @@ class TerminalServer {
   Stage stage() const { return stage_; }
 
  private:
+  void hostPromptBytes(std::string_view bytes, TerminalOutput& out);
   void hostLine(const std::string& line, TerminalOutput& out);
+  void refuse(std::string_view why, TerminalOutput& out) const;
   void callerLine(const std::string& line, Millis now, TerminalOutput& out);
   // Encodes the gateway's lines for the caller and ends every line.
   void deliver(GatewayOutput& lines, TerminalOutput& out) const;
@@ -61,6 +64,7 @@ class TerminalServer {
   const TerminalSettings& settings_;
   const TextCodec& codec_;
   Stage stage_ = Stage::kIdle;
+  bool afterCr_ = false;  // an LF right after a CR ends no second line
   LineCutter caller_{kLineLimit};
   LineCutter server_{kLineLimit};
   Gateway gateway_;

@@ -9,14 +9,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/text_limits.h"
 #include "platform/error_numbers.h"
 
 namespace yarnwick {
 namespace {
-
-// The longest text the program holds. What a line has beyond it is passed
-// over, so that a file without line ends cannot fill the memory.
-constexpr std::size_t kLongestLine = 32767;
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
@@ -208,7 +205,7 @@ std::string DosFileSystem::readLine(FileHandle file) {
   std::string line;
   bool cut = false;  // then the line end's CR, if any, went with the rest
   for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f)) {
-    if (line.size() < kLongestLine) {
+    if (line.size() < kLongestText) {
       line += static_cast<char>(c);
     } else {
       cut = true;

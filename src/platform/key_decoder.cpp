@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii_text.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -107,7 +108,7 @@ bool isLetter(char c) {
 }
 
 std::string altLetterKey(char letter) {
-  const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
+  const int index = lowerLetter(letter) - 'a';
   return extendedKey(kAltLetterScanCodes[static_cast<std::size_t>(index)]);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/ascii_text.h"
 #include "platform/error_numbers.h"
 
 extern char** environ;
@@ -118,10 +119,7 @@ std::string commandTailOf(const std::vector<std::string>& arguments) {
     tail += arguments[i];
   }
   tail.erase(0, tail.find_first_not_of(' '));
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return upperCase(tail);
 }
 
 PosixSystem::PosixSystem(const FaultRelay& faults, std::vector<std::string> arguments,

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "platform/error_numbers.h"
 
 namespace yarnwick {
@@ -32,17 +32,6 @@ constexpr std::array kNamedOptions{
     NamedOption{"DS", Digits::Optional}, NamedOption{"CD", Digits::Optional},
 };
 
-bool allDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
 std::vector<std::string_view> splitFields(std::string_view text) {
   std::vector<std::string_view> fields;
   for (std::size_t comma = text.find(','); comma != std::string_view::npos;
@@ -61,7 +50,7 @@ std::optional<int> number(std::string_view field) {
 }
 
 bool namedOptionIsGood(std::string_view field) {
-  const std::string text = upper(field);
+  const std::string text = upperCase(field);
   return std::any_of(kNamedOptions.begin(), kNamedOptions.end(), [&](const NamedOption& o) {
     if (text.compare(0, o.name.size(), o.name) != 0) return false;
     const std::string_view digits = std::string_view(text).substr(o.name.size());
@@ -85,7 +74,7 @@ bool settingsAreGood(std::string_view settings, int& speed) {
   speed = *given;
   for (std::size_t i = 1; i < fields.size(); ++i) {
     if (i <= kFraming.size()) {
-      if (!fields[i].empty() && upper(fields[i]) != kFraming[i - 1]) return false;
+      if (!fields[i].empty() && upperCase(fields[i]) != kFraming[i - 1]) return false;
     } else if (!namedOptionIsGood(fields[i])) {
       return false;
     }
@@ -98,7 +87,7 @@ bool settingsAreGood(std::string_view settings, int& speed) {
 SerialOptionCheck parseSerialOptions(std::string_view optionText) {
   SerialOptionCheck check;
   check.errorNumber = error::kBadFileName;
-  if (upper(optionText.substr(0, 3)) != "COM") return check;
+  if (upperCase(optionText.substr(0, 3)) != "COM") return check;
   const std::size_t colon = optionText.find(':');
   if (colon == std::string_view::npos) return check;
   const std::optional<int> port = number(optionText.substr(3, colon - 3));

@@ -19,6 +19,8 @@ namespace {
 
 // Raw bytes, 7 data bits with even parity and 1 stop bit; the parity of
 // received bytes is not checked and no modem or flow-control line is watched.
+// A pty cannot hold seven bits with parity and may refuse them: it carries
+// eight, and the top bit is dropped in software both ways.
 bool setLineDiscipline(int fd, int speed) {
   termios settings{};
   if (::tcgetattr(fd, &settings) != 0) return false;
@@ -30,6 +32,9 @@ bool setLineDiscipline(int fd, int speed) {
   settings.c_cc[VTIME] = 0;
   ::cfsetispeed(&settings, speedCode(speed));
   ::cfsetospeed(&settings, speedCode(speed));
+  if (::tcsetattr(fd, TCSANOW, &settings) == 0) return true;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  settings.c_cflag |= CS8;
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 

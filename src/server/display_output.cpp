@@ -29,7 +29,7 @@ void writeDisplayLine(SessionState& s, std::string displayText, std::string rema
   if (remainder.empty() || displayText.empty()) return;
   insertContinuationMarks(displayText);
   s.platform.console.print(displayText, true);
-  if (s.recordingFlag != 0) copyLogLine(s, displayText);
+  if (s.recordingFlag) copyLogLine(s, displayText);
 }
 
 }  // namespace yarnwick

@@ -19,8 +19,8 @@ bool isOwn(const SessionState& s, const std::string& sender) {
 // The channel of a join or part, and the new name of a nickname change: the
 // line after its second word, less its carriage return.
 std::string lastParameter(SessionState& s, const ServerLineValues& v) {
-  const std::string u = withWordSkipped(withWordSkipped(v.line));
-  return firstOf(s, withWordSkipped(u), lengthOf(u) - 1);
+  const std::string afterTwoWords = withWordSkipped(withWordSkipped(v.line));
+  return firstOf(s, withWordSkipped(afterTwoWords), lengthOf(afterTwoWords) - 1);
 }
 
 // The marked echo forms: the line from k, less the carriage return.
@@ -31,9 +31,9 @@ std::string echoFrom(SessionState& s, const ServerLineValues& v, int k) {
 // The line from its first blank on, behind a mark; the whole line when it
 // holds no blank.
 void showMarkedFromFirstBlank(SessionState& s, ServerLineValues& v, const char* mark) {
-  const int k = positionOf(" ", v.line);
-  if (k == 0) return;
-  v.displayText = mark + echoFrom(s, v, k);
+  const int blank = positionOf(" ", v.line);
+  if (blank == 0) return;
+  v.displayText = mark + echoFrom(s, v, blank);
 }
 
 // The word of a who-reply's flags that the status column shows.
@@ -61,15 +61,15 @@ std::string messageText(SessionState& s, const ServerLineValues& v) {
 }  // namespace
 
 LineFate showNameList(SessionState& s, ServerLineValues& v) {
-  int k = positionOf("=", v.line) + 2;
-  if (k < 3) k = positionOf("*", v.line) + 2;
-  std::string t = textFrom(s, v.line, k);
-  const int j = positionOf(" ", t);
-  std::string channel = firstOf(s, t, j);
+  int listStart = positionOf("=", v.line) + 2;
+  if (listStart < 3) listStart = positionOf("*", v.line) + 2;
+  const std::string rest = textFrom(s, v.line, listStart);
+  const int blank = positionOf(" ", rest);
+  std::string channel = firstOf(s, rest, blank);
   if (channel == "* ") channel = "Unknown     *";
-  t = lessLastCharacter(s, textFrom(s, t, j + 1));
+  const std::string names = lessLastCharacter(s, textFrom(s, rest, blank + 1));
   if (channel.size() > 16) channel.resize(16);
-  v.displayText = filledToWidth(s, channel, 18) + t;
+  v.displayText = filledToWidth(s, channel, 18) + names;
   return LineFate::Show;
 }
 
@@ -82,8 +82,8 @@ LineFate showNoticeWithoutSender(SessionState& s, ServerLineValues& v) {
 LineFate showGraphEcho(SessionState& s, ServerLineValues& v) {
   // The blank behind "grph", a blank and a word as long as the current
   // channel's name.
-  const int k = lengthOf(s.currentChannel) + 6;
-  v.displayText = ">>" + echoFrom(s, v, k);
+  const int textStart = lengthOf(s.currentChannel) + 6;
+  v.displayText = ">>" + echoFrom(s, v, textStart);
   return LineFate::Show;
 }
 
@@ -99,10 +99,10 @@ LineFate showWallopsEcho(SessionState& s, ServerLineValues& v) {
 
 LineFate showOwnMessageEcho(SessionState& s, ServerLineValues& v) {
   v.remainder = withWordSkipped(v.remainder);
-  const int k = positionOf(" ", v.remainder) + 1;
-  const std::string target = firstOf(s, v.remainder, k - 2);
-  const std::string text = lessLastCharacter(s, textFrom(s, v.remainder, k));
-  v.remainder = textFrom(s, v.remainder, k);
+  const int textStart = positionOf(" ", v.remainder) + 1;
+  const std::string target = firstOf(s, v.remainder, textStart - 2);
+  const std::string text = lessLastCharacter(s, textFrom(s, v.remainder, textStart));
+  v.remainder = textFrom(s, v.remainder, textStart);
   const bool toChannel =
       !target.empty() && (target[0] == '+' || target[0] == '-' || target[0] == '#');
   v.displayText = toChannel ? ">> " + text : "*" + target + "* " + text;
@@ -140,7 +140,7 @@ LineFate showJoin(SessionState& s, ServerLineValues& v) {
   const std::string channel = lastParameter(s, v);
   if (isOwn(s, v.sender)) {
     addChannel(s, channel);
-    s.namesEndSuppression = 1;
+    s.namesEndSuppression = true;
     redrawStatusLine(s);
   }
   v.displayText = "*** " + v.sender + " has joined Channel " + channel;
@@ -164,17 +164,17 @@ LineFate showSignOff(SessionState& s, ServerLineValues& v) {
 }
 
 LineFate showTopicChange(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf(s, " :", v.line, 2);
-  const std::string topic = lessLastCharacter(s, textFrom(s, v.line, k + 2));
+  const int colon = positionOf(s, " :", v.line, 2);
+  const std::string topic = lessLastCharacter(s, textFrom(s, v.line, colon + 2));
   v.displayText = "*** Topic changed to " + topic + " by " + v.sender;
   return LineFate::Show;
 }
 
 LineFate showInvitation(SessionState& s, ServerLineValues& v) {
-  std::string t = textFrom(s, v.line, 2);
-  t = textFrom(s, t, positionOf(" ", t));
-  const int m = lengthOf(s.nickname) + positionOf(s.nickname, t) + 1;
-  const std::string channel = lessLastCharacter(s, textFrom(s, t, m));
+  std::string rest = textFrom(s, v.line, 2);
+  rest = textFrom(s, rest, positionOf(" ", rest));
+  const int channelStart = lengthOf(s.nickname) + positionOf(s.nickname, rest) + 1;
+  const std::string channel = lessLastCharacter(s, textFrom(s, rest, channelStart));
   v.displayText = "*** " + v.sender + " " + "has invited you to Channel " + channel;
   return isIgnored(s, v.sender) ? LineFate::Hide : LineFate::Show;
 }
@@ -186,9 +186,9 @@ LineFate showNotice(SessionState& s, ServerLineValues& v) {
 }
 
 LineFate showPrivmsg(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf("PRIVMSG", v.line) + 8;
-  const int end = positionOf(s, " :", v.line, k);
-  const std::string target = charactersFrom(s, v.line, k, end - k);
+  const int targetStart = positionOf("PRIVMSG", v.line) + 8;
+  const int end = positionOf(s, " :", v.line, targetStart);
+  const std::string target = charactersFrom(s, v.line, targetStart, end - targetStart);
   const std::string text = messageText(s, v);
   v.remainder = text;
   if (isSameName(target, s.nickname)) {
@@ -207,10 +207,10 @@ LineFate showMsg(SessionState& s, ServerLineValues& v) {
 }
 
 LineFate showModeChange(SessionState& s, ServerLineValues& v) {
-  const int k = positionOf(" :", v.remainder) + 2;
-  const std::string t = lessLastCharacter(s, textFrom(s, v.remainder, k));
-  const int j = positionOf(s, " ", t, k) + 1;
-  std::string modes = textFrom(s, t, j);
+  const int paramsStart = positionOf(" :", v.remainder) + 2;
+  const std::string params = lessLastCharacter(s, textFrom(s, v.remainder, paramsStart));
+  const int modesStart = positionOf(s, " ", params, paramsStart) + 1;
+  std::string modes = textFrom(s, params, modesStart);
   modes.erase(modes.find_last_not_of(' ') + 1);
   v.remainder = modes;
   v.displayText = "*** Channel mode changed to " + modes + " by " + v.sender;

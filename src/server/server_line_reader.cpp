@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_limits.h"
+
 namespace yarnwick {
 namespace {
 
@@ -9,9 +11,6 @@ namespace {
 constexpr int kIdlePollLimit = 750;
 // How long one idle poll waits for a byte, in seconds.
 constexpr double kIdlePollWait = 0.001;
-// The longest line kept; a longer one is dropped up to its line feed so that
-// no server can exhaust the text space.
-constexpr std::size_t kLongestLine = 32767;
 
 // Removes every occurrence of one byte; the bytes behind close up.
 void removeAll(std::string& text, char byte) {
@@ -37,7 +36,8 @@ std::optional<std::string> readServerLine(SessionState& s) {
     if (!byte.empty()) {
       idlePolls = 0;  // a failed read counts as a poll that found nothing
       if (byte[0] == '\n') break;
-      if (accumulator.size() == kLongestLine) overlong = true;
+      // A line longer than any text is dropped up to its line feed.
+      if (accumulator.size() == kLongestText) overlong = true;
       if (!overlong) accumulator += byte;
     }
     if (idlePolls == kIdlePollLimit) return std::nullopt;

@@ -42,7 +42,7 @@ constexpr std::array kProgramWideRows{
 void closeLogFile(SessionState& s) {
   if (s.logFile != 0) s.platform.files.close(s.logFile);
   s.logFile = 0;
-  s.recordingFlag = 0;
+  s.recordingFlag = false;
 }
 
 // The receive buffer overflowed: drop as many received bytes as the

@@ -1,5 +1,9 @@
 #pragma once
-// The program-wide error handler and its two temporary replacements.
+// The program-wide error handler and its three temporary replacements: one
+// while ircrc is read (Configuration), one while a help topic is open
+// (HelpFile, whose route the help viewer brings) and one while the shell
+// escape starts its command (ShellCommand). docs/design.md lays out which
+// faults lead where.
 #include <string_view>
 
 #include "platform/error_numbers.h"

@@ -24,7 +24,7 @@ void startRecording(SessionState& s) {
   if (s.logFile == 0) return;
   // A full disk here closes the file and leaves recording off.
   s.platform.files.writeLine(s.logFile, markLine(s, "Recording began: "));
-  s.recordingFlag = 1;
+  s.recordingFlag = true;
 }
 
 void stopRecording(SessionState& s) {
@@ -32,13 +32,13 @@ void stopRecording(SessionState& s) {
   const FileHandle file = s.logFile;
   s.logFile = 0;
   s.platform.files.close(file);
-  s.recordingFlag = 0;
+  s.recordingFlag = false;
 }
 
 }  // namespace
 
 void toggleRecording(SessionState& s) {
-  if (s.recordingFlag == 0) {
+  if (!s.recordingFlag) {
     startRecording(s);
   } else {
     stopRecording(s);

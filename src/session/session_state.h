@@ -55,17 +55,18 @@ struct SessionState {
   std::string currentChannel;
   ChannelSlots channels;
   std::string privatePartner;
-  int awayFlag = 0;
+  bool awayFlag = false;
   std::string ignoredNickname;
-  int recordingFlag = 0;
+  bool recordingFlag = false;
 
-  int insertFlag = 1;
+  bool insertFlag = true;
   InputHistory history;
 
-  int namesEndSuppression = 0;
+  bool namesEndSuppression = false;  // the next end of a name list is not shown
 
-  int savedRow = 0;  // 0: nothing saved yet, read as 1
-  int savedColumn = 0;
+  // Where output continues in the scrolling area: always the start of this
+  // row. 0: nothing saved yet, read as 1.
+  int savedRow = 0;
 
   std::string enteredLine;  // the line being handled in this pass of the main loop
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/text_limits.h"
+
 namespace yarnwick {
 
 const std::string& messageTarget(const SessionState& s) {
@@ -23,7 +25,6 @@ const std::string& channel(const SessionState& s) {
 const std::string& nickname(const SessionState& s) {
   return s.nickname;
 }
-constexpr std::size_t kLongestText = 32767;
 
 struct MacroPass {
   std::string_view code;

@@ -42,7 +42,7 @@ Next insertCharacter(LineEdit& e, char typed) {
   if (v.buffer.size() >= kEditBufferLimit) return Next::Wait;
   const char byte = typed == kCtrlG ? kShownCtrlG : typed;
   const auto at = static_cast<std::size_t>(v.position() - 1);
-  if (at < v.buffer.size() && e.s.insertFlag == 0) {
+  if (at < v.buffer.size() && !e.s.insertFlag) {
     v.buffer[at] = byte;
   } else {
     v.buffer.insert(at, 1, byte);
@@ -137,7 +137,7 @@ Next quit(LineEdit& e) {
 }
 
 Next toggleInsert(LineEdit& e) {
-  e.s.insertFlag = 1 - e.s.insertFlag;
+  e.s.insertFlag = !e.s.insertFlag;
   return Next::Redraw;
 }
 

@@ -16,7 +16,7 @@ struct EditedLine {
   std::string line;  // empty when abandoned
 };
 
-// Carries out a command line. The hot keys Alt-C, Alt-H and Alt-X stand for
+// Carries out a command line. The hot keys Alt-C, Alt-H and Alt-Q stand for
 // /clear, /help and /quit; the caller hands in the command dispatcher, which
 // sits in a layer above the editor.
 using CommandRunner = bool (*)(SessionState& s, std::string_view commandLine);

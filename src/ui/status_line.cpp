@@ -17,7 +17,7 @@ constexpr std::string_view kTemplate =
     "\\   \\ hrs ";
 static_assert(kTemplate.size() == 80);
 
-// One character per flag, the first of its pair for 0 and the second for 1:
+// One character per flag, the first of its pair for off and the second for on:
 // away (small centred dot or "A"), insert ("O" or "I"), recording (dot or "R").
 constexpr std::string_view kAwayPair =
     "\xF9"
@@ -28,8 +28,7 @@ constexpr std::string_view kRecordingPair =
     "R";
 
 std::string flagField(const SessionState& s) {
-  return {kAwayPair[s.awayFlag != 0], kInsertPair[s.insertFlag != 0],
-          kRecordingPair[s.recordingFlag != 0]};
+  return {kAwayPair[s.awayFlag], kInsertPair[s.insertFlag], kRecordingPair[s.recordingFlag]};
 }
 
 // The template with its fields filled, in order, by the values.
@@ -64,13 +63,11 @@ void redrawStatusLine(SessionState& s) {
   console.print(fillTemplate({s.nickname, s.currentChannel, s.privatePartner, flags, time}), false);
   drawEmptyPrompt(console);
   console.setWindow(1, 23);
-  if (s.savedColumn == 0) s.savedColumn = 1;
   if (s.savedRow == 0) s.savedRow = 1;
-  console.locate(s.savedRow, s.savedColumn);
+  console.locate(s.savedRow, 1);
 }
 
 void saveOutputPosition(SessionState& s) {
-  s.savedColumn = 1;
   s.savedRow = s.platform.console.cursorRow();
 }
 

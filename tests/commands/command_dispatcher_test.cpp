@@ -20,8 +20,8 @@ struct Values {
   std::string currentChannel = "#pc";
   std::string privatePartner{};
   std::string ignoredNickname{};
-  int awayFlag = 0;
-  int recordingFlag = 0;
+  bool awayFlag = false;
+  bool recordingFlag = false;
   int savedRow = 7;
   std::vector<std::string> commandsRun{};
   bool operator==(const Values&) const = default;
@@ -50,8 +50,8 @@ struct Case {
 
 // Every form of every command, and the edge cases of splitting and sending.
 const std::vector<Case> kCases = {
-    {{"/a gone"}, "away gone\r", {.awayFlag = 1}},
-    {{"/away gone to lunch"}, "away gone to lunch\r", {.awayFlag = 1}},
+    {{"/a gone"}, "away gone\r", {.awayFlag = true}},
+    {{"/away gone to lunch"}, "away gone to lunch\r", {.awayFlag = true}},
     {{"/away gone", "/away"}, "away gone\raway \r"},
     {{"/c"}, "", {.savedRow = 1}},
     {{"/clear"}, "", {.savedRow = 1}},
@@ -75,9 +75,9 @@ const std::vector<Case> kCases = {
     {{"/kick #pc bob :out"}, "kick #pc bob :out\r"},
     {{"/l"}, "list\r", {.savedRow = 1}},
     {{"/list *.fi"}, "list\r", {.savedRow = 1}},
-    {{"/log"}, "", {.recordingFlag = 1}},
-    {{"/log on", "/log off"}, "", {.recordingFlag = 0}},
-    {{"/log x", "/away"}, "away \r", {.recordingFlag = 1}},
+    {{"/log"}, "", {.recordingFlag = true}},
+    {{"/log on", "/log off"}, "", {.recordingFlag = false}},
+    {{"/log x", "/away"}, "away \r", {.recordingFlag = true}},
     {{"/lu"}, "lusers\r"},
     {{"/lusers irc.tolva.net"}, "lusers\r"},
     {{"/mo #pc +t"}, "mode #pc +t\r"},

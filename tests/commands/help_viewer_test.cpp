@@ -184,7 +184,6 @@ TEST(HelpViewer, MissingTopicIsReportedOnTheSessionPage) {
     t.expectRow(1, kConversation);
     t.expectRow(2, "*** Help file not found.");
     EXPECT_EQ(t.s.savedRow, 3);
-    EXPECT_EQ(t.s.savedColumn, 1);
     EXPECT_EQ(t.s.errorTarget, ErrorTarget::ProgramWide);
     EXPECT_EQ(t.s.helpFile, 0);
     t.expectSent(kPong);

@@ -33,7 +33,7 @@ class SessionLog : public ::testing::Test {
 
 TEST_F(SessionLog, RecordingWritesMarksAndLinesWithCrLf) {
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
-  EXPECT_EQ(t.s.recordingFlag, 1);
+  EXPECT_TRUE(t.s.recordingFlag);
   t.clock.now = 65;
   // A long line keeps its continuation marks and stays one line.
   const std::string wrapped = std::string(80, 'a') + "+ " + std::string(78, 'b') + "+ c";
@@ -44,7 +44,7 @@ TEST_F(SessionLog, RecordingWritesMarksAndLinesWithCrLf) {
             RunEnd::Returned);
   t.clock.now = 3600 + 120;
   ASSERT_EQ(dispatch(t, "/log now"), RunEnd::Returned);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
   EXPECT_EQ(t.s.logFile, 0);
   EXPECT_EQ(t.readFile("logs/IRC.LOG"),
             "Recording began: 02-09-1994  14:05:09\r\n"
@@ -82,7 +82,7 @@ TEST_F(SessionLog, AnUnopenableLogIsReportedOnceAndRecordingStaysOff) {
   t.s.rc.logDirectory = "nowhere";
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
   EXPECT_EQ(rowsHolding(t, "*** Error: #76"), 1);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
   EXPECT_EQ(t.s.logFile, 0);
   t.s.savedRow = t.console.cursorRow();  // as the main loop keeps it
   ASSERT_EQ(t.run([&] { redrawStatusLine(t.s); }), RunEnd::Returned);
@@ -91,7 +91,7 @@ TEST_F(SessionLog, AnUnopenableLogIsReportedOnceAndRecordingStaysOff) {
   // Each later attempt is one attempt again, reported once.
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
   EXPECT_EQ(rowsHolding(t, "*** Error: #76"), 2);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
 }
 
 class FullDisk : public SessionLog {
@@ -106,7 +106,7 @@ TEST_F(FullDisk, TheStartMarkThatDoesNotFitClosesTheLog) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     ASSERT_EQ(dispatch(t, "/log"), RunEnd::Restart);
     EXPECT_EQ(rowsHolding(t, "*** Out of disk space: Closing log file."), attempt);
-    EXPECT_EQ(t.s.recordingFlag, 0);
+    EXPECT_FALSE(t.s.recordingFlag);
     EXPECT_EQ(t.s.logFile, 0);
   }
 }
@@ -128,7 +128,7 @@ TEST_F(FullDisk, ALineThatDoesNotFitEndsTheRecording) {
 
   EXPECT_EQ(t.run([&] { copyLogLine(t.s, "<#pc:bob> one line too many"); }), RunEnd::Restart);
   EXPECT_EQ(rowsHolding(t, "*** Out of disk space: Closing log file."), 1);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
   EXPECT_EQ(t.s.logFile, 0);
   ASSERT_EQ(t.run([&] { redrawStatusLine(t.s); }), RunEnd::Returned);
   EXPECT_EQ(recordingMark(t), '\xF9');
@@ -136,7 +136,7 @@ TEST_F(FullDisk, ALineThatDoesNotFitEndsTheRecording) {
   // The next /log starts a new recording.
   t.s.rc.logDirectory = "spare";
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
-  EXPECT_EQ(t.s.recordingFlag, 1);
+  EXPECT_TRUE(t.s.recordingFlag);
   EXPECT_EQ(t.readFile("spare/IRC.LOG"), "Recording began: 02-09-1994  14:05:09\r\n");
 }
 

@@ -72,10 +72,10 @@ TEST(ProgramWideHandler, DiskFullClosesTheLogAndStopsRecording) {
   t.startSession();
   const FileHandle log = t.files.openForAppending("IRC.LOG");
   t.s.logFile = log;
-  t.s.recordingFlag = 1;
+  t.s.recordingFlag = true;
   EXPECT_EQ(t.run([&] { raiseError(t.s, 61); }), RunEnd::Restart);
   EXPECT_EQ(t.s.logFile, 0);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
   // The old handle is really closed: writing to it is refused.
   t.s.lastErrorNumber = 0;
   t.files.writeLine(log, "late line");
@@ -145,7 +145,6 @@ TEST(HelpFileTarget, ReturnsToTheSessionPageWithANoticeAndRestarts) {
     EXPECT_EQ(t.console.windowBottom(), 23);
     t.expectRow(c.messageRow, "*** Help file not found.");
     EXPECT_EQ(t.s.savedRow, c.rowAfter);
-    EXPECT_EQ(t.s.savedColumn, 1);
     EXPECT_EQ(t.s.errorTarget, ErrorTarget::ProgramWide);
     EXPECT_EQ(t.s.helpFile, 0);
     t.s.lastErrorNumber = 0;
@@ -169,7 +168,7 @@ TEST(ErrorHandler, AFaultWhileTheHandlerRunsIsPassedOver) {
   Scenario t;
   t.startSession();
   t.s.logFile = t.files.openForAppending("IRC.LOG");
-  t.s.recordingFlag = 1;
+  t.s.recordingFlag = true;
   t.receiveBytes(std::string(600, 'x'));
   // The discard read of the overflow row fails with a full disk; handled,
   // that would close the log and restart the main loop.
@@ -178,12 +177,12 @@ TEST(ErrorHandler, AFaultWhileTheHandlerRunsIsPassedOver) {
   t.expectRow(1, "*** Communications Buffer Overflow: Some data will be lost.");
   t.expectRow(2, "");
   EXPECT_NE(t.s.logFile, 0);
-  EXPECT_EQ(t.s.recordingFlag, 1);
+  EXPECT_TRUE(t.s.recordingFlag);
   EXPECT_EQ(t.serial.bytesWaiting(), 600);  // the failed read had no effect
   EXPECT_FALSE(t.s.handlingError);
   // The handler is armed again for the next fault.
   EXPECT_EQ(t.run([&] { raiseError(t.s, 61); }), RunEnd::Restart);
-  EXPECT_EQ(t.s.recordingFlag, 0);
+  EXPECT_FALSE(t.s.recordingFlag);
 }
 
 TEST(ErrorHandler, ArmingChoosesTheTarget) {

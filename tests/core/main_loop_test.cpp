@@ -46,7 +46,6 @@ TEST(EnteredLine, GoesToThePartnerTheChannelOrIsReported) {
     Scenario t;
     t.startSession();
     t.s.savedRow = 5;
-    t.s.savedColumn = 1;
     t.s.privatePartner = c.partner;
     t.s.currentChannel = c.channel;
     AfterEnteredLine after = NextPass;
@@ -67,7 +66,6 @@ TEST(EnteredLine, AnInvalidCommandLeavesTheSavedRowForTheNextOutput) {
   t.console.print("line one", true);
   t.console.print("line two", true);
   t.s.savedRow = 2;
-  t.s.savedColumn = 1;
   t.run([&] { actOnEnteredLine(t.s, "/xyz"); });
   t.expectRow(1, "line one");
   t.expectRow(2, "*** Invalid Command: /xyz");
@@ -94,13 +92,11 @@ TEST(MainLoopPass, AKeySavesTheCursorRowBeforeTheEdit) {
   t.startSession();
   t.console.locate(9, 20);
   t.s.savedRow = 2;
-  t.s.savedColumn = 7;
   t.typeKeys("\r");
   bool idle = true;
   EXPECT_EQ(t.run([&] { idle = runMainLoopPass(t.s); }), RunEnd::Returned);
   EXPECT_FALSE(idle);
   EXPECT_EQ(t.s.savedRow, 9);
-  EXPECT_EQ(t.s.savedColumn, 1);
   // The status-line redraw put the cursor back at the saved position.
   EXPECT_EQ(t.console.cursorRow(), 9);
   EXPECT_EQ(t.console.cursorColumn(), 1);
@@ -113,13 +109,11 @@ TEST(MainLoopPass, ServingTheSerialLineSavesTheCursorRowAfterwards) {
   t.startSession();
   t.console.locate(7, 12);
   t.s.savedRow = 3;
-  t.s.savedColumn = 4;
   t.receive("PING :irc.tolva.net");  // answered, nothing shown
   bool idle = true;
   EXPECT_EQ(t.run([&] { idle = runMainLoopPass(t.s); }), RunEnd::Returned);
   EXPECT_FALSE(idle);
   EXPECT_EQ(t.s.savedRow, 7);
-  EXPECT_EQ(t.s.savedColumn, 1);
 }
 
 TEST(MainLoop, SleepsUntilAKeyArrivesInsteadOfSpinning) {

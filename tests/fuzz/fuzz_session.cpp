@@ -52,9 +52,9 @@ void FuzzSession::takeSessionValues(InputCursor& input) {
   s.currentChannel = s.channels.slots[input.byte() % 3];
   s.channels.currentSlotIndex = input.byte() % 4;
   const std::uint8_t flags = input.byte();
-  s.awayFlag = flags & 1;
-  s.insertFlag = (flags >> 1) & 1;
-  s.namesEndSuppression = (flags >> 2) & 1;
+  s.awayFlag = (flags & 1) != 0;
+  s.insertFlag = (flags & 2) != 0;
+  s.namesEndSuppression = (flags & 4) != 0;
   s.previousNickname = input.word();
 }
 

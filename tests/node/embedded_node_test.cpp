@@ -45,7 +45,8 @@ class EmbeddedNodeTest : public ::testing::Test {
     if (host_ < 0) {
       ADD_FAILURE() << "the node never opened the connection";
     } else {
-      EXPECT_EQ(heard.until("connect\r\n"), "\r\nconnect\r\n");
+      // The terminal server echoes the request as it is typed.
+      EXPECT_EQ(heard.until("connect\r\n"), "telnetirc 6667\r\nconnect\r\n");
     }
     return greeting;
   }

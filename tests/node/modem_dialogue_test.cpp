@@ -36,7 +36,7 @@ TEST(ModemDialogue, ACallThatGoesStraightThrough) {
 
   call.type("telnetirc 6667\r");
   EXPECT_EQ(call.opened(), (HostAddress{"127.0.0.1", "16667"}));
-  EXPECT_EQ(call.heard(), "");
+  EXPECT_EQ(call.heard(), "telnetirc 6667");
   call.hostAnswers();
   EXPECT_EQ(call.heard(), "\r\nconnect\r\n");
 
@@ -61,25 +61,40 @@ TEST(ModemDialogue, BusyAnswersTheNextCallOnly) {
   EXPECT_EQ(call.heard(), "ATDT5551234\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt));
 }
 
-TEST(ModemDialogue, NoAnswerSaysNothingAtAllUntilAKeyAbortsTheCall) {
+TEST(ModemDialogue, NoAnswerWaitsTheCarrierTimeOfS7OrUntilAKeyAbortsTheCall) {
   NodeSettings settings;
   settings.modem.noAnswerNextCall = true;
   ScriptedCall call(settings);
   call.type("ATDT5551234\r");
   EXPECT_EQ(call.heard(), "ATDT5551234\r");
-  call.wait(60000);
-  EXPECT_EQ(call.heard(), "");
-  call.type("\r");
+  call.wait(49000);
+  EXPECT_EQ(call.heard(), "") << "S7 is 50 seconds";
+  call.wait(1000);
   EXPECT_EQ(call.heard(), "\r\nNO CARRIER\r\n");
   call.type("ATD5551234\r");
   EXPECT_NE(call.heard().find("CONNECT 2400"), std::string::npos);
+
+  settings.modem.noAnswerNextCall = true;
+  ScriptedCall aborted(settings);
+  aborted.type("ATS7=5DT@5551234\r");
+  aborted.heard();
+  aborted.type("\r");
+  EXPECT_EQ(aborted.heard(), "\r\nNO CARRIER\r\n") << "a key aborts the dial";
+  settings.modem.noAnswerNextCall = true;
+  ScriptedCall quietAnswer(settings);
+  quietAnswer.type("ATS7=5DT@5551234\r");
+  quietAnswer.heard();
+  quietAnswer.wait(5000);
+  EXPECT_EQ(quietAnswer.heard(), "\r\nNO ANSWER\r\n") << "@ waits for a quiet answer";
 }
 
 TEST(ModemDialogue, ARefusedHostNeverLooksLikeConnectOrCleared) {
   const std::vector<std::string> reasons{"Connection refused", "Network is unreachable",
                                          "peer disconnected", "call cleared"};
   for (const std::string& reason : reasons) {
-    ScriptedCall call(withIrcHost());
+    NodeSettings settings = withIrcHost();
+    settings.terminal.anyHost = true;
+    ScriptedCall call(settings);
     call.dialUp();
     call.type("telnet 127.0.0.1 6667\r");
     EXPECT_EQ(call.opened(), (HostAddress{"127.0.0.1", "6667"}));
@@ -98,8 +113,12 @@ TEST(ModemDialogue, TheHostStageAnswersBadRequestsWithoutEitherWord) {
     ScriptedCall call;
     call.dialUp();
     call.type(request);
-    const std::string heard = call.heard();
+    std::string heard = call.heard();
     EXPECT_FALSE(call.opened()) << request;
+    // The echo of the request is the caller's own text.
+    const std::string echo = request.substr(0, request.size() - 1);
+    ASSERT_EQ(heard.rfind(echo, 0), 0u) << heard;
+    heard.erase(0, echo.size());
     EXPECT_FALSE(holdsEitherWord(heard)) << heard;
     EXPECT_TRUE(heard.ends_with("Which Host? ")) << request;
   }
@@ -169,6 +188,23 @@ TEST(ModemDialogue, EscapeNeedsItsGuardTimeOnBothSides) {
   EXPECT_EQ(call.hostGot(), "PRIVMSG #pc :back\r\n") << "the escape is not part of the line";
 }
 
+TEST(ModemDialogue, TrafficHeldInCommandModeIsCappedAndTheLossTold) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  call.wait(1500);
+  call.type("+++");
+  call.wait(1100);
+  call.heard();
+  for (int i = 0; i < 5000; ++i) {
+    call.hostSends(":bob!b@h PRIVMSG #pc :held line " + std::to_string(i) + "\r\n");
+  }
+  call.type("ATO\r");
+  const std::string heard = call.heard();
+  EXPECT_LE(heard.size(), OutgoingBytes::kCallerLimit);
+  EXPECT_NE(heard.find(" lines lost: "), std::string::npos);
+  EXPECT_TRUE(heard.ends_with(":bob PRIVMSG #pc :held line 4999\r\n"));
+}
+
 TEST(ModemDialogue, PlusSignsThatFallShortOfAnEscapeAreText) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();
@@ -207,7 +243,7 @@ TEST(ModemDialogue, HangingUpFromCommandModeEndsTheCall) {
   call.wait(1100);
   call.heard();
   call.type("ATH\r");
-  EXPECT_EQ(call.heard(), "ATH\r\r\nNO CARRIER\r\n");
+  EXPECT_EQ(call.heard(), "ATH\r\r\nOK\r\n");
   EXPECT_TRUE(call.hostClosed());
   call.type("ATO\r");
   EXPECT_EQ(call.heard(), "ATO\r\r\nNO CARRIER\r\n");
@@ -218,6 +254,8 @@ TEST(ModemCommands, EachCommandLineAndItsAnswer) {
     std::vector<std::string> typed;
     std::string heard;
   };
+  const std::string connect = "\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt);
+  const std::string info = "\r\nYarnwick node modem\r\n";
   const std::vector<Case> cases{
       {{"AT\r"}, "AT\r\r\nOK\r\n"},
       {{"at\r"}, "at\r\r\nOK\r\n"},
@@ -225,26 +263,104 @@ TEST(ModemCommands, EachCommandLineAndItsAnswer) {
       {{"ATE0\r", "AT\r"}, "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
       {{"ATE0\r", "ATZ\r", "AT\r"}, "ATE0\r\r\nOK\r\n\r\nOK\r\nAT\r\r\nOK\r\n"},
       {{"ATE1\r"}, "ATE1\r\r\nOK\r\n"},
-      {{"ATI\r"}, "ATI\r\r\nYarnwick node modem\r\n\r\nOK\r\n"},
+      {{"ATE2\r"}, "ATE2\r\r\nERROR\r\n"},
+      {{"ATI\r"}, "ATI\r" + info + "\r\nOK\r\n"},
+      {{"ATI3\r"}, "ATI3\r\r\nYarnwick node modem 1.0\r\n\r\nOK\r\n"},
+      {{"ATI8\r"}, "ATI8\r\r\nERROR\r\n"},
       {{"ATX4&C1S0=0L2M1\r"}, "ATX4&C1S0=0L2M1\r\r\nOK\r\n"},
+      {{"AT S7=45 S0=0 L1 V1 X4 &c1 E1 Q0\r"}, "AT S7=45 S0=0 L1 V1 X4 &c1 E1 Q0\r\r\nOK\r\n"},
       {{"ATQ0V1\r"}, "ATQ0V1\r\r\nOK\r\n"},
-      {{"ATH\r"}, "ATH\r\r\nNO CARRIER\r\n"},
+      {{"ATH\r"}, "ATH\r\r\nOK\r\n"},
+      {{"ATH0\r"}, "ATH0\r\r\nOK\r\n"},
       {{"ATA\r"}, "ATA\r\r\nNO CARRIER\r\n"},
       {{"ATO\r"}, "ATO\r\r\nNO CARRIER\r\n"},
+      {{"ATfoo\r"}, "ATfoo\r\r\nERROR\r\n"},
+      {{"AT+GCI?\r"}, "AT+GCI?\r\r\nERROR\r\n"},
+      {{"ATL9\r"}, "ATL9\r\r\nERROR\r\n"},
+      {{"AT&Z\r"}, "AT&Z\r\r\nERROR\r\n"},
       {{"hello\r"}, "hello\r"},
-      {{"ATX\bI\r"}, "ATX\bI\r\r\nYarnwick node modem\r\n\r\nOK\r\n"},
-      {{"ATI\r", "A/"},
-       "ATI\r\r\nYarnwick node modem\r\n\r\nOK\r\nA/\r\nYarnwick node modem\r\n\r\nOK\r\n"},
+      // Backspace rubs out on the screen too; with nothing left it does nothing.
+      {{"ATX\bI\r"}, "ATX\b \bI\r" + info + "\r\nOK\r\n"},
+      {{"AT\b\b\bAT\x7f\r"}, "AT\b \b\b \bAT\b \b\r"},  // "A" alone is no command
+      {{"ATI\r", "A/"}, "ATI\r" + info + "\r\nOK\r\nA/" + info + "\r\nOK\r\n"},
       {{"\xC1\xD4\r"}, "AT\r\r\nOK\r\n"},  // bytes from the line are taken as seven bits
       {{"AT", "\n", "\r"}, "AT\r\r\nOK\r\n"},
-      {{"ATDP5551234\r"}, "ATDP5551234\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt)},
-      {{"ATD\r"}, "ATD\r\r\nCONNECT 2400\r\n" + std::string(kGreetingAndPrompt)},
+      // Numbers (V0): the code and a CR; information text ends in CR LF.
+      {{"ATV0\r"}, "ATV0\r0\r"},
+      {{"ATV0\r", "ATI\r"}, "ATV0\r0\rATI\rYarnwick node modem\r\n0\r"},
+      {{"ATV0\r", "ATfoo\r"}, "ATV0\r0\rATfoo\r4\r"},
+      {{"ATV0\r", "ATD\r"}, "ATV0\r0\rATD\r10\r" + std::string(kGreetingAndPrompt)},
+      {{"ATV0\r", "ATDTW1\r"}, "ATV0\r0\rATDTW1\r6\r"},
+      // Quiet (Q1): no result at all, from the Q1 on; information still shows.
+      {{"ATQ1\r", "AT\r", "ATI\r"}, "ATQ1\rAT\rATI\r" + info},
+      {{"ATE0Q1\r", "ATfoo\r", "ATQ0\r"}, "ATE0Q1\r\r\nOK\r\n"},  // the OK of Q0
+      // S-registers.
+      {{"ATS0?\r"}, "ATS0?\r\r\n000\r\n\r\nOK\r\n"},
+      {{"ATS7=45S7?S2?\r"}, "ATS7=45S7?S2?\r\r\n045\r\n\r\n043\r\n\r\nOK\r\n"},
+      {{"ATS12=20\r", "ATS12?\r"}, "ATS12=20\r\r\nOK\r\nATS12?\r\r\n020\r\n\r\nOK\r\n"},
+      {{"ATS7=256\r"}, "ATS7=256\r\r\nERROR\r\n"},
+      {{"ATS99?\r"}, "ATS99?\r\r\nERROR\r\n"},
+      {{"ATS7=45\r", "ATZ\r", "ATS7?\r"},
+       "ATS7=45\r\r\nOK\r\nATZ\r\r\nOK\r\nATS7?\r\r\n050\r\n\r\nOK\r\n"},
+      {{"ATV0\r", "AT&F\r"}, "ATV0\r0\rAT&F\r\r\nOK\r\n"},
+      {{"AT&V\r"},
+       "AT&V\r\r\nACTIVE PROFILE:\r\nE1 Q0 V1 X4\r\n"
+       "S00:000 S01:000 S02:043 S03:013 S04:010 S05:008 S06:002 S07:050\r\n"
+       "S08:002 S09:006 S10:014 S11:095 S12:050\r\n\r\nOK\r\n"},
+      // Dialling.
+      {{"ATDP5551234\r"}, "ATDP5551234\r" + connect},
+      {{"ATD\r"}, "ATD\r" + connect},
+      {{"ATDT5551234;\r"}, "ATDT5551234;\r\r\nOK\r\n"},
+      {{"ATDTW5551234\r"}, "ATDTW5551234\r\r\nNO DIALTONE\r\n"},
+      {{"ATX3DTW1\r"}, "ATX3DTW1\r\r\nNO CARRIER\r\n"},
+      {{"ATX0D\r"}, "ATX0D\r\r\nCONNECT\r\n" + std::string(kGreetingAndPrompt)},
   };
   for (const Case& c : cases) {
     ScriptedCall call;
     for (const std::string& bytes : c.typed) call.type(bytes);
     EXPECT_EQ(call.heard(), c.heard) << "typed: " << ::testing::PrintToString(c.typed);
   }
+}
+
+TEST(ModemCommands, BusyInWordsAndNumbers) {
+  struct Case {
+    std::string typed;
+    std::string heard;
+  };
+  const std::vector<Case> cases{
+      {"ATDT1\r", "ATDT1\r\r\nBUSY\r\n"},
+      {"ATV0DT1\r", "ATV0DT1\r7\r"},
+      {"ATX1DT1\r", "ATX1DT1\r\r\nNO CARRIER\r\n"},
+      {"ATQ1DT1\r", "ATQ1DT1\r"},
+  };
+  for (const Case& c : cases) {
+    NodeSettings settings;
+    settings.modem.busyNextCall = true;
+    ScriptedCall call(settings);
+    call.type(c.typed);
+    EXPECT_EQ(call.heard(), c.heard) << c.typed;
+  }
+}
+
+TEST(ModemCommands, TheEscapeTakesItsCharacterFromS2AndItsGuardTimeFromS12) {
+  ScriptedCall call(withIrcHost());
+  call.type("ATS2=35S12=10D\r");  // '#', a fifth of a second
+  call.heard();
+  call.type("telnetirc 6667\r");
+  call.hostAnswers();
+  call.heard();
+  call.wait(300);
+  call.type("+++");
+  call.wait(300);
+  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline) << "'+' is text now";
+  call.type("\r");
+  call.wait(300);
+  call.type("###");
+  call.wait(100);
+  EXPECT_EQ(call.heard(), "+++\r\n") << "still inside the guard time";
+  call.wait(150);
+  EXPECT_EQ(call.heard(), "\r\nOK\r\n");
+  EXPECT_EQ(call.core().modemState(), Modem::State::kEscaped);
 }
 
 TEST(TerminalRelay, LinesAreCutAtEitherLineEndEchoedAndSentWithCrLf) {

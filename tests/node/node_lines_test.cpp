@@ -77,8 +77,9 @@ TEST(TcpLine, TakesOneCallerAfterAnotherAtTheConfiguredSpeed) {
 
 TEST(NodeProgram, HelpNamesEveryLineAndOption) {
   const std::string usage = nodeUsage();
-  for (const char* word : {"--pty", "--listen", "--device", "--speed", "--framing", "--host",
-                           "--raw", "--busy", "--no-answer", "--help"}) {
+  for (const char* word :
+       {"--pty", "--listen", "--device", "--speed", "--framing", "--host", "--raw", "--busy",
+        "--no-answer", "--lines", "--answered", "--telnet", "--any-host", "--help"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -137,6 +137,7 @@ TEST(SerialPortOpen, AnOpenThatFailsLeavesAPortWhoseEveryUseRaises52) {
       {refusedTcp, kOptions2400, 68},
       {"tcp:127.0.0.1", kOptions2400, 68},
       {"tcp::6667", kOptions2400, 68},
+      {"", kOptions2400, 68},  // unset, and no maker for a local far end was handed in
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination + " " + c.optionText);

@@ -90,7 +90,7 @@ TEST(EventDisplay, FailingStepDropsTheLineAndKeepsTheSession) {
     SCOPED_TRACE(received);
     Scenario t;
     startChatSession(t);
-    t.s.namesEndSuppression = 1;
+    t.s.namesEndSuppression = true;
     t.s.ignoredNickname = "zed";
     t.s.previousNickname = "old";
     handleReceived(t, ":srv 001 me :Welcome");
@@ -99,7 +99,7 @@ TEST(EventDisplay, FailingStepDropsTheLineAndKeepsTheSession) {
     t.expectRow(1, ":srv 001 me :Welcome");
     t.expectRow(2, ":srv 002 me :next");
     t.expectRow(3, "");
-    EXPECT_EQ(t.s.namesEndSuppression, 1);
+    EXPECT_TRUE(t.s.namesEndSuppression);
     EXPECT_EQ(t.s.ignoredNickname, "zed");
     EXPECT_EQ(t.s.nickname, "me");
     EXPECT_EQ(t.s.currentChannel, "#pc");
@@ -144,12 +144,12 @@ TEST(EventDisplay, OwnJoinTakesASlotAndRedrawsTheStatusLineFirst) {
   t.startSession();
   EXPECT_EQ(handleReceived(t, ":ME JOIN #new"), RunEnd::Returned);
   EXPECT_EQ(t.s.currentChannel, "#new");
-  EXPECT_EQ(t.s.namesEndSuppression, 1);
+  EXPECT_TRUE(t.s.namesEndSuppression);
   EXPECT_NE(t.rowText(24).find("Chn: #new "), std::string::npos) << t.rowText(24);
   t.expectRow(1, "*** ME has joined Channel #new");
   // The names list that follows the join ends without its end line.
   handleReceived(t, ":srv 366 me #new :End of NAMES");
-  EXPECT_EQ(t.s.namesEndSuppression, 0);
+  EXPECT_FALSE(t.s.namesEndSuppression);
   t.expectRow(2, "");
 }
 
@@ -175,7 +175,7 @@ TEST(EventDisplay, OthersJoiningAndLeavingLeaveSlotsAndStatusLineAlone) {
   handleReceived(t, ":bob PART #pc");
   EXPECT_EQ(t.s.currentChannel, "#pc");
   EXPECT_EQ(t.s.channels.slots[0], "");
-  EXPECT_EQ(t.s.namesEndSuppression, 0);
+  EXPECT_FALSE(t.s.namesEndSuppression);
   EXPECT_EQ(t.rowText(24), statusBefore);
   t.expectRow(1, "*** bob has joined Channel #x");
   t.expectRow(2, "*** bob has left Channel #pc");

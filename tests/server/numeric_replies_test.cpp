@@ -48,12 +48,12 @@ TEST(NumericReplies, TopicReplyHidesTheEndOfTheNextNamesList) {
   Scenario t;
   startChatSession(t);
   handleReceived(t, ":srv 332 me #pc :news");
-  EXPECT_EQ(t.s.namesEndSuppression, 1);
+  EXPECT_TRUE(t.s.namesEndSuppression);
   // The answer to /topic has no end line of its own; the next /names list
   // loses its end line instead.
   handleReceived(t, ":srv 353 me = #pc :me bob");
   handleReceived(t, ":srv 366 me #pc :End of NAMES");
-  EXPECT_EQ(t.s.namesEndSuppression, 0);
+  EXPECT_FALSE(t.s.namesEndSuppression);
   handleReceived(t, ":srv 366 me #pc :End of NAMES");
   t.expectRow(1, "*** Channel #pc /TOPIC is news");
   t.expectRow(2, ":srv 353 me = #pc :me bob");

@@ -14,7 +14,6 @@ namespace yarnwick::testing {
 inline RunEnd handleReceived(Scenario& t, const std::string& line) {
   const RunEnd end = t.run([&] { handleServerLine(t.s, line + "\r"); });
   if (end != RunEnd::ProgramEnd) {
-    t.s.savedColumn = 1;
     t.s.savedRow = t.console.cursorRow();
   }
   return end;

@@ -12,10 +12,10 @@ struct Example {
   std::string received;
   std::string shown;  // row 1, trailing blanks aside; "" for nothing
   // Session values before the line.
-  int namesFlagBefore = 0;
+  bool namesFlagBefore = false;
   // Side effects.
   std::string channelAfter = "#pc";
-  int namesFlagAfter = 0;
+  bool namesFlagAfter = false;
   std::string nicknameAfter = "me";
   std::string sent = "";
 };

@@ -36,7 +36,6 @@ TEST(ConnectionScript, AStraightConnectionSendsItsLinesInOrderAndEntersTheSessio
   EXPECT_EQ(t.console.cursorRow(), 1);
   EXPECT_EQ(t.console.cursorColumn(), 1);
   EXPECT_EQ(t.s.savedRow, 1);
-  EXPECT_EQ(t.s.savedColumn, 1);
 }
 
 TEST(ConnectionScript, DialLineTelnetLineAndRegistrationAreBuiltFromTheConfiguration) {

@@ -207,7 +207,6 @@ TEST(ChannelSlots, ListingShowsEverySlotFromTheSavedRow) {
   t.startSession();
   runSteps(t.s, {"join #a", "join #b", "join #c", "part #b"});
   t.s.savedRow = 5;
-  t.s.savedColumn = 1;
   t.console.locate(12, 30);  // the listing does not start where the cursor stands
   listChannels(t.s);
   t.expectRow(5, "*** Active Channels");

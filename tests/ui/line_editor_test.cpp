@@ -145,7 +145,7 @@ TEST_F(LineEditor, InsToggleOverwritesAndStatusLineWaitsForItsRedraw) {
   press(scan::kIns);
   t.typeKeys("XY");
   EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
-  EXPECT_EQ(t.s.insertFlag, 0);
+  EXPECT_FALSE(t.s.insertFlag);
   expectView("XYcd", 3);  // the marker hides the c under it
   EXPECT_EQ(t.rowText(24).substr(64, 3), "\xF9I\xF9");
 
@@ -157,11 +157,11 @@ TEST_F(LineEditor, InsToggleOverwritesAndStatusLineWaitsForItsRedraw) {
   t.typeKeys("Y\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(returned, "XYf");
-  EXPECT_EQ(t.s.insertFlag, 1);
+  EXPECT_TRUE(t.s.insertFlag);
 }
 
 TEST_F(LineEditor, OverwriteAtTheEndAppends) {
-  t.s.insertFlag = 0;
+  t.s.insertFlag = false;
   t.typeKeys("abc");
   press(scan::kLeft);
   t.typeKeys("XYZ\r");
@@ -358,7 +358,7 @@ TEST_F(LineEditor, LineLimitInInsertMode) {
 
 TEST_F(LineEditor, LineLimitInOverwriteModeToo) {
   const std::string line = sample(1024);
-  t.s.insertFlag = 0;
+  t.s.insertFlag = false;
   t.typeKeys(line);
   press(scan::kHome);
   t.typeKeys("Q\x07");

@@ -43,9 +43,9 @@ TEST(StatusLine, EmptyFieldsKeepLabelsAndSeparatorsInPlace) {
   Scenario t;
   t.startSession();
   t.s.nickname = "";
-  t.s.insertFlag = 0;
-  t.s.awayFlag = 1;
-  t.s.recordingFlag = 1;
+  t.s.insertFlag = false;
+  t.s.awayFlag = true;
+  t.s.recordingFlag = true;
   setClock(t, 23, 59, 0);
   redrawStatusLine(t.s);
   EXPECT_EQ(statusRow(t),
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Values, StatusLineFields, ::testing::ValuesIn(kFieldCas
                          [](const auto& param) { return param.param.name; });
 
 struct FlagCase {
-  int away;
-  int insert;
-  int recording;
+  bool away;
+  bool insert;
+  bool recording;
   std::string field;
 };
 
@@ -209,14 +209,12 @@ TEST(StatusLine, FirstRedrawPutsCursorHomeAndSavesIt) {
   EXPECT_EQ(t.console.cursorRow(), 1);
   EXPECT_EQ(t.console.cursorColumn(), 1);
   EXPECT_EQ(t.s.savedRow, 1);
-  EXPECT_EQ(t.s.savedColumn, 1);
 }
 
 TEST(StatusLine, LeavesWindowColoursAndCursorForTheConversation) {
   Scenario t;
   t.startSession();
   t.s.savedRow = 17;
-  t.s.savedColumn = 1;
   t.console.locate(3, 9);
   redrawStatusLine(t.s);
   EXPECT_EQ(t.console.cursorRow(), 17);
@@ -230,15 +228,17 @@ TEST(StatusLine, LeavesWindowColoursAndCursorForTheConversation) {
   EXPECT_EQ(t.s.savedRow, 17);
 }
 
-TEST(StatusLine, SavedColumnZeroAloneBecomesOne) {
+// A nickname change sets the saved row alone; the redraw returns to the
+// start of that row.
+TEST(StatusLine, ARowSavedAloneIsWhereTheCursorReturns) {
   Scenario t;
   t.startSession();
+  t.console.locate(12, 30);
   t.s.savedRow = 6;
-  t.s.savedColumn = 0;
   redrawStatusLine(t.s);
   EXPECT_EQ(t.s.savedRow, 6);
-  EXPECT_EQ(t.s.savedColumn, 1);
   EXPECT_EQ(t.console.cursorRow(), 6);
+  EXPECT_EQ(t.console.cursorColumn(), 1);
 }
 
 }  // namespace
