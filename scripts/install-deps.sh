@@ -4,8 +4,8 @@
 # Run as root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 
-run_packages=(cmake g++ make libncurses-dev ngircd)
-test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat)
+run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd)
+test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat openssl)
 
 packages=("${run_packages[@]}")
 [ "${1:-test}" = test ] && packages+=("${test_packages[@]}")

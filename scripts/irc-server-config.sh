@@ -12,10 +12,16 @@
 #   --nick-length N     longest nickname (the server's own default if not given)
 #   --channel NAME      a channel that always exists, with a topic (ngircd only)
 #   --motd TEXT         the message of the day
+#   --tls-cert FILE     take only TLS on PORT, showing this certificate (PEM);
+#                       InspIRCd asks clients for theirs and shows its
+#                       fingerprint in WHOIS
+#   --tls-key FILE      the certificate's private key (PEM)
+#   --password TEXT     the server password clients must give with PASS
+#   --operator NAME:PASSWORD   an IRC operator who may use KILL (ngircd only)
 set -euo pipefail
 
 usage() {
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,20p' "$0" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -31,6 +37,10 @@ ping=120
 nick_length=""
 channel=""
 motd="Welcome to your local IRC server."
+tls_cert=""
+tls_key=""
+password=""
+operator=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
@@ -38,10 +48,20 @@ while [ $# -gt 0 ]; do
     --nick-length) nick_length="$2" ;;
     --channel) channel="$2" ;;
     --motd) motd="$2" ;;
+    --operator) operator="$2" ;;
+    --tls-cert) tls_cert="$2" ;;
+    --tls-key) tls_key="$2" ;;
+    --password) password="$2" ;;
     *) usage ;;
   esac
   shift 2
 done
+if { [ -n "$tls_cert" ] && [ -z "$tls_key" ]; } || { [ -z "$tls_cert" ] && [ -n "$tls_key" ]; }; then
+  usage
+fi
+# With TLS the port takes TLS only; a plain one is not opened.
+plain_port="$port"
+[ -z "$tls_cert" ] || plain_port=""
 
 # The servers read their files after dropping to their own user.
 chmod 755 "$dir"
@@ -58,8 +78,9 @@ AdminInfo1 = Yarnwick
 AdminInfo2 = loopback
 AdminEMail = nobody@localhost
 Listen = 127.0.0.1
-Ports = $port
+Ports = $plain_port
 MotdFile = $dir/motd.txt
+Password = $password
 [Limits]
 PingTimeout = $ping
 PongTimeout = 20
@@ -73,20 +94,35 @@ Ident = no
 DNS = no
 CONF
   [ -z "$channel" ] || printf '[Channel]\nName = %s\nTopic = Yarnwick chat\n' "$channel"
+  [ -z "$tls_cert" ] || printf '[SSL]\nCertFile = %s\nKeyFile = %s\nPorts = %s\n' \
+    "$tls_cert" "$tls_key" "$port"
+  [ -z "$operator" ] || printf '[Operator]\nName = %s\nPassword = %s\n' "${operator%%:*}" "${operator#*:}"
 }
 
 inspircd_config() {
-  if [ -n "$channel" ]; then
-    echo "inspircd: --channel is not supported" >&2
+  if [ -n "$channel" ] || [ -n "$operator" ]; then
+    echo "inspircd: --channel and --operator are not supported" >&2
     exit 2
+  fi
+  tls_profile=""
+  connect_password=""
+  [ -z "$password" ] || connect_password=" password=\"$password\""
+  if [ -n "$tls_cert" ]; then
+    tls_profile=' sslprofile="tls"'
+    cat <<CONF
+<module name="ssl_gnutls">
+<module name="sslinfo">
+<sslprofile name="tls" provider="gnutls" certfile="$tls_cert" keyfile="$tls_key"
+            hash="sha256" requestclientcert="yes">
+CONF
   fi
   cat <<CONF
 <server name="$name" description="$description" network="Yarnwick">
 <admin name="Yarnwick" nick="Yarnwick" email="nobody@localhost">
-<bind address="127.0.0.1" port="$port" type="clients">
+<bind address="127.0.0.1" port="$port" type="clients"$tls_profile>
 <connect allow="*" timeout="60" threshold="1000" commandrate="100000" fakelag="off"
          pingfreq="$ping" hardsendq="1048576" softsendq="65536" recvq="65536"
-         localmax="100" globalmax="100" useident="no">
+         localmax="100" globalmax="100" useident="no"$connect_password>
 <files motd="$dir/motd.txt">
 <pid file="$dir/inspircd.pid">
 <dns timeout="1">

@@ -2,23 +2,33 @@
 # Builds Yarnwick and starts it in this terminal on its embedded dial-up
 # node. By default the node connects to a local IRC server (ngircd) started
 # for this session on a free loopback port; --server HOST[:PORT] connects to
-# a server you name instead. Everything started here is stopped when the
-# client ends.
+# a server you name instead, with --tls over TLS (port 6697 unless given)
+# and with --sasl a SASL login whose password is asked for here and kept
+# only for the session. Everything started here is stopped when the client
+# ends.
 #
-#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT]]
+#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT] [--tls] [--sasl ACCOUNT]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 nick="${IRCNICK:-${USER:-$(id -un)}}"
 server=""
+tls=""
+sasl=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --nick) nick="$2"; shift 2 ;;
     --server) server="$2"; shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    --tls) tls=yes; shift ;;
+    --sasl) sasl="$2"; shift 2 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
+if [ -z "$server" ] && [ -n "$tls$sasl" ]; then
+  echo "--tls and --sasl go with --server" >&2
+  exit 2
+fi
 
 "$root/scripts/install-deps.sh" run
 cmake -S "$root" -B "$root/build" >/dev/null
@@ -44,7 +54,23 @@ if [ -z "$server" ]; then
   done
   server="127.0.0.1:$port"
 fi
-case "$server" in *:*) ;; *) server="$server:6667" ;; esac
+if [ -n "$tls" ]; then default_port=6697; else default_port=6667; fi
+case "$server" in *:*) ;; *) server="$server:$default_port" ;; esac
+
+# The node's host entry for the server; a SASL password goes into a secrets
+# file of this session only, readable by you alone, never onto a command line.
+entry="irc=$server"
+[ -z "$tls" ] || entry="$entry,tls"
+node_options=""
+if [ -n "$sasl" ]; then
+  read -rsp "SASL password for $sasl: " password </dev/tty
+  echo
+  (umask 077 && printf 'irc sasl %s\n' "$password" >"$work/secrets")
+  unset password
+  entry="$entry,sasl=$sasl"
+  node_options=" --secrets $work/secrets"
+fi
+node_options="--host $entry$node_options"
 
 # The session directory holds the generated ircrc and the log IRC.LOG.
 session="${XDG_STATE_HOME:-$HOME/.local/state}/yarnwick"
@@ -52,7 +78,7 @@ mkdir -p "$session"
 "$root/scripts/make-ircrc.sh" "$root/help" "$session" >"$session/ircrc"
 cd "$session"
 set +e
-YARNWICK_NODE_OPTIONS="--host irc=$server" IRCNICK="$nick" "$root/build/yarnwick"
+YARNWICK_NODE_OPTIONS="$node_options" IRCNICK="$nick" "$root/build/yarnwick"
 status=$?
 set -e
 exit "$status"

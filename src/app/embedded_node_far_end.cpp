@@ -1,6 +1,9 @@
 #include "app/embedded_node_far_end.h"
 
+#include <stdexcept>
+
 #include "node/embedded_node.h"
+#include "node/node_options.h"
 
 namespace yarnwick {
 namespace {
@@ -20,6 +23,13 @@ class EmbeddedNodeFarEnd : public LocalFarEnd {
 
 std::unique_ptr<LocalFarEnd> startEmbeddedNode(int lineFd, int bitsPerSecond,
                                                const std::string& options) {
+  // The node would drop options it cannot read; refused here, the mistake is
+  // told before the dial waits for a node that was never set up as asked.
+  try {
+    node::parseNodeOptions(node::splitOptionWords(options));
+  } catch (const std::invalid_argument& fault) {
+    throw std::invalid_argument("YARNWICK_NODE_OPTIONS: " + std::string(fault.what()));
+  }
   return std::make_unique<EmbeddedNodeFarEnd>(lineFd, bitsPerSecond, options);
 }
 

@@ -3,12 +3,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/command_arguments.h"
 #include "app/embedded_node_far_end.h"
 #include "app/main_loop.h"
 #include "app/program_end.h"
+#include "app/text_after_end.h"
 #include "platform/curses_terminal.h"
 #include "platform/dos_file_system.h"
 #include "platform/posix_system.h"
@@ -31,6 +35,11 @@ std::string environmentValue(std::string_view name) {
 int main(int argc, char** argv) {
   using namespace yarnwick;
   std::setlocale(LC_ALL, "");
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const std::optional<std::string> answer = informationRequested(arguments)) {
+    std::fputs(answer->c_str(), stdout);
+    return exitCode(ExitStatus::Quit);
+  }
 
   FaultRelay relay;
   CursesTerminal terminal;
@@ -49,13 +58,18 @@ int main(int argc, char** argv) {
       [&] { terminal.suspend(); },
       [&] { terminal.resume(); },
   };
-  PosixSystem system(relay, std::vector<std::string>(argv + 1, argv + argc), hooks);
+  PosixSystem system(relay, arguments, hooks);
   DosFileSystem files(relay);
   SessionState s(Platform{console, serial, system, files});
   relay.connect([&s](int errorNumber) { raiseError(s, errorNumber); });
-  terminal.setTerminationHandler([] { throw ProgramEnd{1}; });
+  terminal.setTerminationHandler([](int signalNumber) { throw ProgramEnd{128 + signalNumber}; });
 
-  terminal.start();
+  try {
+    terminal.start();
+  } catch (const std::runtime_error& fault) {
+    std::fprintf(stderr, "yarnwick: %s\n", fault.what());
+    return exitCode(ExitStatus::TerminalUnusable);
+  }
   const int status = runUntilProgramEnd(s, [&] {
     runStartupSequence(s);
     runMainLoop(s);
@@ -63,7 +77,8 @@ int main(int argc, char** argv) {
   files.closeAll();
   serial.close();
   terminal.stop();
-  // The closing screen or the fatal message stays readable in the shell.
-  if (console.shownPage() == 0) std::fputs(CursesTerminal::pageAsText(console, 0).c_str(), stdout);
+  // The closing screen or the fatal message stays readable in the shell,
+  // below the last of the conversation when the end was not the user's.
+  std::fputs(textLeftAfterEnd(console, status).c_str(), stdout);
   return status;
 }

@@ -8,11 +8,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <memory>
 #include <string>
 
+#include "node/descriptor_io.h"
 #include "node/outgoing_bytes.h"
-#include "node/tcp_dial.h"
+#include "node/server_connection.h"
 #include "node/telnet_filter.h"
 
 namespace yarnwick::node {
@@ -20,44 +21,11 @@ namespace {
 
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
-constexpr std::size_t kReadSize = 4096;
 // A host that stops taking data holds the caller back at this much.
 constexpr std::size_t kServerLimit = 64 * 1024;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Writes what the descriptor takes now; false when the other end is gone.
-bool writeSome(int fd, OutgoingBytes& pending) {
-  while (!pending.empty()) {
-    const std::string_view bytes = pending.next();
-    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      pending.written(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-  return true;
-}
-
-enum class ReadResult { kData, kNothing, kClosed };
-
-ReadResult readSome(int fd, std::string& into, std::string& error) {
-  std::array<char, kReadSize> buffer{};
-  const ssize_t n = read(fd, buffer.data(), buffer.size());
-  if (n > 0) {
-    into.assign(buffer.data(), static_cast<std::size_t>(n));
-    return ReadResult::kData;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-    return ReadResult::kNothing;
-  }
-  error = n == 0 ? "closed by remote host" : std::strerror(errno);
-  return ReadResult::kClosed;
 }
 
 class CallRunner {
@@ -72,6 +40,9 @@ class CallRunner {
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
+  // The opening failed: the server goes and the caller is told why.
+  void refused(const OpenStep& step, NodeOutput& out);
+  bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
   bool serveLine(short events);
   void serveServer(short events);
@@ -81,9 +52,8 @@ class CallRunner {
   NodeCore& core_;
   int stopFd_;
   const LineWatch& watch_;
-  int serverFd_ = -1;
+  std::unique_ptr<ServerConnection> server_;
   bool lineDropped_ = false;  // the node has ended the call on its side
-  bool connecting_ = false;
   Millis connectDeadline_ = 0;
   OutgoingBytes toLine_;
   OutgoingBytes toServer_;
@@ -91,24 +61,31 @@ class CallRunner {
 };
 
 void CallRunner::closeServer() {
-  if (serverFd_ >= 0) close(serverFd_);
-  serverFd_ = -1;
-  connecting_ = false;
+  server_.reset();
   toServer_.clear();
+}
+
+bool CallRunner::serverOpen() const {
+  return server_ && !server_->opening();
 }
 
 void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
   closeServer();
-  PendingConnection pending = startTcpConnection(address);
-  if (pending.fd < 0) {
+  std::string error;
+  server_ = openServerConnection(address, error);
+  if (!server_) {
     NodeOutput failed;
-    core_.serverFailed(pending.error, failed);
+    core_.serverFailed(error, failed);
     out.toCaller += failed.toCaller;
     return;
   }
-  serverFd_ = pending.fd;
-  connecting_ = true;
   connectDeadline_ = steadyMillis() + kConnectLimit;
+}
+
+void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
+  closeServer();
+  if (step.kind == OpenStep::Kind::kRefused) core_.tlsFailed(step.reason, out);
+  if (step.kind == OpenStep::Kind::kFailed) core_.serverFailed(step.reason, out);
 }
 
 void CallRunner::apply(NodeOutput& out) {
@@ -117,7 +94,7 @@ void CallRunner::apply(NodeOutput& out) {
   if (out.openServer) openServer(*out.openServer, out);
   toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
   toLine_.capAt(OutgoingBytes::kCallerLimit);
-  if (serverFd_ >= 0 && !connecting_) toServer_.add(out.toServer);
+  if (serverOpen()) toServer_.add(out.toServer);
   out = NodeOutput();
 }
 
@@ -128,14 +105,14 @@ int CallRunner::pollTimeout(Millis now) const {
     if (wait < 0 || left < wait) wait = left;
   };
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
-  if (connecting_) consider(connectDeadline_);
+  if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
   return static_cast<int>(wait);
 }
 
 void CallRunner::hangUp() {
   // The caller's last lines ("quit") still go out before the connection closes.
-  if (serverFd_ >= 0 && !connecting_) writeSome(serverFd_, toServer_);
+  if (serverOpen()) server_->write(toServer_);
   NodeOutput out;
   core_.callerHungUp(out);
   apply(out);
@@ -169,22 +146,20 @@ bool CallRunner::serveLine(short events) {
 
 void CallRunner::serveServer(short events) {
   NodeOutput out;
-  if (connecting_) {
-    if (!(events & (POLLOUT | POLLERR | POLLHUP))) return;
-    const std::string error = finishTcpConnection(serverFd_);
-    if (error.empty()) {
-      connecting_ = false;
+  if (server_->opening()) {
+    OpenStep step = server_->finish(events);
+    if (step.kind == OpenStep::Kind::kPending) return;
+    if (step.kind == OpenStep::Kind::kOpen) {
       core_.serverOpened(out);
     } else {
-      closeServer();
-      core_.serverFailed(error, out);
+      refused(step, out);
     }
     apply(out);
     return;
   }
   if (events & (POLLIN | POLLHUP | POLLERR)) {
     std::string bytes, error;
-    const ReadResult r = readSome(serverFd_, bytes, error);
+    const ReadResult r = server_->read(bytes, error);
     if (r == ReadResult::kData) core_.fromServer(bytes, steadyMillis(), out);
     if (r == ReadResult::kClosed) {
       closeServer();
@@ -193,7 +168,7 @@ void CallRunner::serveServer(short events) {
     apply(out);
     return;
   }
-  if ((events & POLLOUT) && !writeSome(serverFd_, toServer_)) {
+  if ((events & POLLOUT) && !server_->write(toServer_)) {
     closeServer();
     core_.serverClosed("the host stopped taking data", out);
     apply(out);
@@ -215,9 +190,8 @@ CallEnding CallRunner::run() {
     NodeOutput due;
     core_.tick(now, due);
     apply(due);
-    if (connecting_ && now >= connectDeadline_) {
-      closeServer();
-      core_.serverFailed("no answer", due);
+    if (server_ && server_->opening() && now >= connectDeadline_) {
+      refused(server_->timedOut(), due);
       apply(due);
     }
     if (watch_.carrierLost && watch_.carrierLost()) {
@@ -230,9 +204,8 @@ CallEnding CallRunner::run() {
     const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
     fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
-    short serverEvents = connecting_ ? POLLOUT : POLLIN;
-    if (!connecting_ && !toServer_.empty()) serverEvents |= POLLOUT;
-    fds[2] = {serverFd_, serverEvents, 0};
+    fds[2] = {server_ ? server_->fd() : -1,
+              server_ ? server_->events(!toServer_.empty()) : short(0), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::kCallerGone;
@@ -245,7 +218,7 @@ CallEnding CallRunner::run() {
       hangUp();
       return CallEnding::kCallerGone;
     }
-    if (serverFd_ >= 0 && fds[2].revents != 0) serveServer(fds[2].revents);
+    if (server_ && fds[2].revents != 0) serveServer(fds[2].revents);
   }
 }
 

@@ -44,6 +44,8 @@ struct EmbeddedNode::Impl {
 EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
     : impl_(std::make_unique<Impl>(lineFd)) {
   impl_->options = embeddedOptions(options);
+  // A host whose secret is missing tells the caller why when it is asked for.
+  settleSecrets(impl_->options);
   // Reached only by its own client: it goes where the user's ircrc says.
   impl_->options.settings.terminal.anyHost = true;
   impl_->speed = configuredSpeed(impl_->options);

@@ -1,17 +1,22 @@
 #include "node/gateway.h"
 
+#include <algorithm>
+
 #include "node/client_line_translator.h"
 
 namespace yarnwick::node {
 
-void Gateway::serverOpened(Millis /*now*/, GatewayOutput& /*out*/) {}
+void Gateway::serverOpened(Millis now, GatewayOutput& out) {
+  login_.start(now, out);
+}
 
 void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& out) {
   if (clientCommandWord(line) == "pong") pendingPing_.reset();
-  out.toServer.push_back(translateClientLine(line));
+  login_.passCallerLine(translateClientLine(line), out);
 }
 
 void Gateway::fromServer(std::string_view line, Millis now, GatewayOutput& out) {
+  if (login_.takeServerLine(line, out)) return;
   TranslatedServerLine translated = server_.translate(line);
   if (translated.pingToken) {
     // An earlier PING still unanswered keeps its deadline.
@@ -22,14 +27,16 @@ void Gateway::fromServer(std::string_view line, Millis now, GatewayOutput& out) 
 }
 
 void Gateway::due(Millis now, GatewayOutput& out) {
+  login_.due(now, out);
   if (!pendingPing_ || now < pingDeadline_) return;
   out.toServer.push_back("PONG :" + *pendingPing_);
   pendingPing_.reset();
 }
 
 std::optional<Millis> Gateway::nextDeadline() const {
-  if (!pendingPing_) return std::nullopt;
-  return pingDeadline_;
+  const std::optional<Millis> login = login_.nextDeadline();
+  if (!pendingPing_) return login;
+  return login ? std::min(*login, pingDeadline_) : pingDeadline_;
 }
 
 }  // namespace yarnwick::node

@@ -15,6 +15,7 @@
 
 #include "node/node_clock.h"
 #include "node/server_line_translator.h"
+#include "node/server_login.h"
 
 namespace yarnwick::node {
 
@@ -27,6 +28,9 @@ class Gateway {
  public:
   static constexpr Millis kPingGrace = 30000;
 
+  // The login the server is given before the caller's registration.
+  explicit Gateway(LoginSettings login = {}) : login_(std::move(login)) {}
+
   // The connection to the server has just opened.
   void serverOpened(Millis now, GatewayOutput& out);
   // One whole line from the caller.
@@ -38,6 +42,7 @@ class Gateway {
   std::optional<Millis> nextDeadline() const;
 
  private:
+  ServerLogin login_;
   ServerLineTranslator server_;
   std::optional<std::string> pendingPing_;
   Millis pingDeadline_ = 0;

@@ -1,6 +1,7 @@
 #include "node/host_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "base/ascii_text.h"
@@ -28,18 +29,96 @@ bool isHostName(std::string_view host) {
   });
 }
 
+// "AB:CD:..." or "abcd...": 64 hex digits, colons between pairs allowed.
+std::optional<std::string> sha256Hex(std::string_view text) {
+  std::string hex;
+  for (char c : text) {
+    if (c == ':') continue;
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
+    hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (hex.size() != 64) return std::nullopt;
+  return hex;
+}
+
+// One flag of a host entry behind its address; false when it is unknown or
+// its value is malformed.
+struct EntryFlag {
+  std::string_view word;
+  bool takesValue;
+  bool (*apply)(HostAddress&, std::string_view value);
+};
+
+constexpr std::array kEntryFlags{
+    EntryFlag{"tls", false, [](HostAddress& a, std::string_view) { return a.tls.enabled = true; }},
+    EntryFlag{"tls-insecure", false,
+              [](HostAddress& a, std::string_view) {
+                a.tls.verify = false;
+                return a.tls.enabled = true;
+              }},
+    EntryFlag{"fingerprint", true,
+              [](HostAddress& a, std::string_view v) {
+                const auto hex = sha256Hex(v);
+                if (hex) a.tls.fingerprint = *hex;
+                return a.tls.enabled = hex.has_value();
+              }},
+    EntryFlag{"cafile", true,
+              [](HostAddress& a, std::string_view v) {
+                a.tls.caFile = std::string(v);
+                return a.tls.enabled = !v.empty();
+              }},
+    EntryFlag{"sasl", true,
+              [](HostAddress& a, std::string_view v) {
+                a.login.saslAccount = std::string(v);
+                return !v.empty() && v.find_first_of(" \t") == std::string_view::npos;
+              }},
+    EntryFlag{"cert", true,
+              [](HostAddress& a, std::string_view v) {
+                a.tls.certFile = std::string(v);
+                return a.tls.enabled = !v.empty();
+              }},
+    EntryFlag{"sasl-external", false,
+              [](HostAddress& a, std::string_view) { return a.login.saslExternal = true; }},
+    EntryFlag{"pass", false,
+              [](HostAddress& a, std::string_view) { return a.login.serverPassword = true; }},
+};
+
+bool applyEntryFlag(HostAddress& address, std::string_view flag) {
+  const std::size_t equals = flag.find('=');
+  const std::string_view word = flag.substr(0, equals);
+  const auto* rule = std::find_if(kEntryFlags.begin(), kEntryFlags.end(),
+                                  [&](const EntryFlag& f) { return f.word == word; });
+  if (rule == kEntryFlags.end() || rule->takesValue != (equals != std::string_view::npos)) {
+    return false;
+  }
+  return rule->apply(address, rule->takesValue ? flag.substr(equals + 1) : std::string_view());
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_view entry) {
-  const std::size_t equals = entry.find('=');
-  const std::size_t colon = entry.rfind(':');
+  const std::size_t comma = entry.find(',');
+  const std::string_view place = entry.substr(0, comma);
+  const std::size_t equals = place.find('=');
+  const std::size_t colon = place.rfind(':');
   if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
     return std::nullopt;
   }
-  const std::string_view name = entry.substr(0, equals);
-  HostAddress address{std::string(entry.substr(equals + 1, colon - equals - 1)),
-                      std::string(entry.substr(colon + 1))};
+  const std::string_view name = place.substr(0, equals);
+  HostAddress address;
+  address.host = std::string(place.substr(equals + 1, colon - equals - 1));
+  address.port = std::string(place.substr(colon + 1));
   if (name.empty() || !isHostName(address.host) || !isPort(address.port)) return std::nullopt;
+  for (std::size_t at = comma; at != std::string_view::npos;) {
+    const std::size_t next = entry.find(',', at + 1);
+    if (!applyEntryFlag(address, entry.substr(at + 1, next - at - 1))) return std::nullopt;
+    at = next;
+  }
+  // EXTERNAL is the certificate's login: it needs one and takes no account.
+  const LoginSettings& login = address.login;
+  if (login.saslExternal && (address.tls.certFile.empty() || !login.saslAccount.empty())) {
+    return std::nullopt;
+  }
   return std::make_pair(lowerCase(name), address);
 }
 
@@ -62,7 +141,10 @@ TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
     return {TelnetRequest::Kind::kHost, entry->second};
   }
   if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};
-  return {TelnetRequest::Kind::kHost, {std::string(host), std::string(port)}};
+  HostAddress address;
+  address.host = std::string(host);
+  address.port = std::string(port);
+  return {TelnetRequest::Kind::kHost, address};
 }
 
 bool hostAllowed(const HostAddress& address, const HostTable& table, bool anyHost) {

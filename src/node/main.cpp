@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     std::cerr << "yarnwick-node: give exactly one of --pty, --listen, --device\n" << nodeUsage();
     return 2;
   }
+  if (const std::string problem = settleSecrets(options); !problem.empty()) {
+    std::cerr << "yarnwick-node: " << problem << "\n";
+    return 2;
+  }
   if (options.listen) options.listen->inheritedFd = socketFromSystemd();
   const int stopFd = stopSignals();
   try {

@@ -85,6 +85,11 @@ void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
   relay([&](TerminalOutput& terminal) { terminal_.serverFailed(reason, terminal); });
 }
 
+void NodeCore::tlsFailed(std::string_view reason, NodeOutput& out) {
+  out_ = &out;
+  relay([&](TerminalOutput& terminal) { terminal_.tlsFailed(reason, terminal); });
+}
+
 void NodeCore::fromServer(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
   now_ = now;

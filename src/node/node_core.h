@@ -39,6 +39,7 @@ class NodeCore : private ModemSink {
   void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
   void serverOpened(NodeOutput& out);
   void serverFailed(std::string_view reason, NodeOutput& out);
+  void tlsFailed(std::string_view reason, NodeOutput& out);
   void fromServer(std::string_view bytes, Millis now, NodeOutput& out);
   void serverClosed(std::string_view reason, NodeOutput& out);
   void callerHungUp(NodeOutput& out);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/line_speed.h"
+#include "node/secrets_file.h"
 
 namespace yarnwick::node {
 namespace {
@@ -71,6 +72,7 @@ constexpr std::array kOptionRules{
                  if (!entry) throw std::invalid_argument("bad host entry: " + v);
                  o.settings.terminal.hosts[entry->first] = entry->second;
                }},
+    OptionRule{"--secrets", true, [](NodeOptions& o, const std::string& v) { o.secretsFile = v; }},
     OptionRule{"--lines", true,
                [](NodeOptions& o, const std::string& v) { o.lines = parseLines(v); }},
     OptionRule{"--answered", false,
@@ -142,8 +144,26 @@ std::string nodeUsage() {
          "                         a real serial port\n"
          "\n"
          "Options:\n"
-         "  --host NAME=ADDR:PORT  a short host name for the terminal server\n"
-         "                         (may be given more than once)\n"
+         "  --host NAME=ADDR:PORT[,FLAG...]\n"
+         "                         a short host name for the terminal server\n"
+         "                         (may be given more than once); flags:\n"
+         "      tls                TLS, chain and host name checked against the\n"
+         "                         system's CA store\n"
+         "      cafile=PATH        trust the CAs in PATH instead (implies tls)\n"
+         "      fingerprint=HEX    accept only the certificate with this SHA-256\n"
+         "                         fingerprint (implies tls)\n"
+         "      tls-insecure       TLS without any certificate check\n"
+         "      cert=PATH          show the certificate and key in PATH (PEM, mode\n"
+         "                         0600) when the server asks (implies tls)\n"
+         "      sasl=ACCOUNT       SASL PLAIN login as ACCOUNT before registration\n"
+         "      sasl-external      SASL EXTERNAL login with the certificate of cert=\n"
+         "      pass               send the server password before registration\n"
+         "  --secrets FILE         the passwords for sasl and pass, from a file\n"
+         "                         only its owner may read (mode 0600), one a line:\n"
+         "                           NAME sasl PASSWORD\n"
+         "                           NAME pass PASSWORD\n"
+         "                         NAME is the host's short name; lines starting\n"
+         "                         with # are comments\n"
          "  --any-host             connect to any host a caller names; without it\n"
          "                         only the hosts given with --host are reached\n"
          "  --speed BPS            the speed answered in CONNECT\n"
@@ -158,6 +178,21 @@ std::string nodeUsage() {
          "  --busy                 the next call answers BUSY\n"
          "  --no-answer            the next call is not answered at all\n"
          "  --help                 this text\n";
+}
+
+std::string settleSecrets(NodeOptions& options) {
+  HostTable& hosts = options.settings.terminal.hosts;
+  const bool needed = std::any_of(hosts.begin(), hosts.end(), [](const auto& entry) {
+    return entry.second.login.needsSecrets() || !entry.second.tls.certFile.empty();
+  });
+  if (!needed) return {};
+  SecretsRead read;
+  if (options.secretsFile) {
+    read = readSecretsFile(*options.secretsFile);
+  } else {
+    read.error = "a host needs a password: give --secrets FILE";
+  }
+  return applySecrets(hosts, read);
 }
 
 }  // namespace yarnwick::node

@@ -25,6 +25,8 @@ struct NodeOptions {
   int lines = 8;          // callers served at once on --listen
   bool telnet = false;    // callers speak telnet (IAC sequences)
   bool sevenBit = false;  // 7E1 framing on a device
+  // The file the hosts' passwords are read from.
+  std::optional<std::string> secretsFile;
   bool help = false;
 };
 
@@ -39,5 +41,10 @@ inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLi
 NodeOptions parseNodeOptions(const std::vector<std::string>& words);
 std::vector<std::string> splitOptionWords(std::string_view text);
 std::string nodeUsage();
+
+// Reads the secrets file for the host entries that need a secret. Returns
+// the first reason an entry has none (naming the file), empty when all
+// have theirs; an entry without its secret is refused to callers.
+std::string settleSecrets(NodeOptions& options);
 
 }  // namespace yarnwick::node

@@ -20,6 +20,8 @@ constexpr std::string_view kUsage = "Usage: telnet HOST [PORT], or a host name a
 constexpr std::string_view kAnyHost = "Any other host may be named as well.\r\n";
 constexpr std::string_view kRubOut = "\b \b";
 constexpr std::string_view kUnreachable = "\r\n%Host unreachable: ";
+constexpr std::string_view kTlsRefused = "\r\n%TLS: ";
+constexpr std::string_view kNoLogin = "\r\n%Login: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -112,7 +114,11 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
         return refuse(std::string(kNotServed) + request.address.host + " " + request.address.port,
                       out);
       }
+      if (!request.address.login.unavailable.empty()) {
+        return notReached(kNoLogin, request.address.login.unavailable, out);
+      }
       stage_ = Stage::kOpening;
+      gateway_ = Gateway(request.address.login);
       out.openServer = request.address;
       return;
   }
@@ -131,10 +137,18 @@ void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
 
 void TerminalServer::serverFailed(std::string_view reason, TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
+  notReached(kUnreachable, reason, out);
+}
+
+void TerminalServer::tlsFailed(std::string_view reason, TerminalOutput& out) {
+  if (stage_ != Stage::kOpening) return;
+  notReached(kTlsRefused, reason, out);
+}
+
+void TerminalServer::notReached(std::string_view lead, std::string_view reason,
+                                TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
-  out.toCaller += kUnreachable;
-  out.toCaller += hostStageSafe(reason);
-  out.toCaller += kPrompt;
+  refuse(std::string(lead) + std::string(hostStageSafe(reason)), out);
 }
 
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {

@@ -44,6 +44,8 @@ class TerminalServer {
   void fromCaller(std::string_view bytes, Millis now, TerminalOutput& out);
   void serverOpened(Millis now, TerminalOutput& out);
   void serverFailed(std::string_view reason, TerminalOutput& out);
+  // The secure connection could not be made as asked: never plain instead.
+  void tlsFailed(std::string_view reason, TerminalOutput& out);
   void fromServer(std::string_view bytes, Millis now, TerminalOutput& out);
   void serverClosed(std::string_view reason, TerminalOutput& out);
   void tick(Millis now, TerminalOutput& out);
@@ -56,6 +58,8 @@ class TerminalServer {
   void hostPromptBytes(std::string_view bytes, TerminalOutput& out);
   void hostLine(const std::string& line, TerminalOutput& out);
   void refuse(std::string_view why, TerminalOutput& out) const;
+  // Back to the host prompt with the reason a host was not reached.
+  void notReached(std::string_view lead, std::string_view reason, TerminalOutput& out);
   void callerLine(const std::string& line, Millis now, TerminalOutput& out);
   // Encodes the gateway's lines for the caller and ends every line.
   void deliver(GatewayOutput& lines, TerminalOutput& out) const;

@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/timerfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kRows = TextConsole::kRows;
 constexpr int kColumns = TextConsole::kColumns;
+// The common terminal has a row fewer than the screen: it still shows the
+// session page, less its top row (see hiddenTopRows).
+constexpr int kFewestRows = kRows - 1;
+constexpr int kSessionPage = 1;
 
 // Wide characters reach the terminal only under a UTF-8 locale.
 void chooseUtf8Locale() {
@@ -38,6 +43,19 @@ std::string capability(const char* name) {
   char* text = tigetstr(name);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
   return text;
+}
+
+// Puts the cursor in column 1 of a line of its own, wherever the text
+// before it stopped: a full row of blanks wraps only when the cursor was
+// past column 1, and the carriage return then comes back to the start of
+// the row it wrapped to. Text left of the cursor stays.
+std::string freshLine(int columns) {
+  return std::string(static_cast<std::size_t>(std::max(columns, 1)), ' ') + '\r';
+}
+
+void writeOut(const std::string& bytes) {
+  std::fputs(bytes.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // A row's glyphs as UTF-8 without their trailing blanks (byte 0x00 shows
@@ -142,9 +160,13 @@ void CursesTerminal::stop() {
   started_ = false;
   if (!suspended_) endwin();
   suspended_ = false;
+  // endwin leaves the cursor as curs_set last made it; the shell wants it seen.
+  writeOut(capability("cnorm"));
+  const int columns = COLS;
   delscreen(screen_);
   screen_ = nullptr;
-  std::fflush(stdout);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  writeOut(freshLine(columns));
   closeWakeDescriptors();
   signals_.uninstall();
 }
@@ -153,7 +175,7 @@ void CursesTerminal::suspend() {
   if (!started_ || suspended_) return;
   def_prog_mode();
   endwin();
-  std::fflush(stdout);
+  writeOut(capability("clear"));
   suspended_ = true;
 }
 
@@ -162,6 +184,7 @@ void CursesTerminal::resume() {
   reset_prog_mode();  // raw keys again; the full screen waits for the next key
   suspended_ = false;
   afterCommand_ = true;
+  wroteAfterCommand_ = false;
   rowsAfterCommand_.clear();
   if (console_ == nullptr) return endCommandInterlude();
   for (int row = 1; row <= kRows; ++row) {
@@ -179,12 +202,19 @@ void CursesTerminal::writeNewRowsAfterCommand() {
     text += "\r\n" + trimmedRowAsUtf8(std::move(now));
   }
   if (text.empty()) return;
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  // The command may have left the cursor anywhere in a line.
+  if (!wroteAfterCommand_) text = freshLine(COLS) + text;
+  wroteAfterCommand_ = true;
+  writeOut(text);
 }
 
 void CursesTerminal::endCommandInterlude() {
   afterCommand_ = false;
+  // The normal screen keeps the cursor where the full screen found it, in
+  // column 1 once curses has moved there: below the prompt, what comes
+  // after the full screen (the next command, the closing text) cannot
+  // write over it.
+  if (wroteAfterCommand_) writeOut("\r\n");
   handleResize();  // the window may have changed while the command ran
 }
 
@@ -192,12 +222,21 @@ int CursesTerminal::inputDescriptor() const {
   return epollFd_ >= 0 ? epollFd_ : STDIN_FILENO;
 }
 
-void CursesTerminal::setTerminationHandler(std::function<void()> handler) {
+void CursesTerminal::setTerminationHandler(std::function<void(int)> handler) {
   onTerminate_ = std::move(handler);
 }
 
 bool CursesTerminal::fits() const {
-  return LINES >= kRows && COLS >= kColumns;
+  return LINES >= kFewestRows && COLS >= kColumns;
+}
+
+// On a terminal a row short, the session page keeps its status and input
+// lines in view and gives up its top conversation row, which is the one
+// about to scroll away; the other page's window is rows 1 to 24 and shows
+// whole.
+int CursesTerminal::hiddenTopRows() const {
+  if (LINES >= kRows || console_ == nullptr || console_->shownPage() != kSessionPage) return 0;
+  return kRows - LINES;
 }
 
 void CursesTerminal::handleResize() {
@@ -242,7 +281,7 @@ void CursesTerminal::pushScreen() {
 void CursesTerminal::drawNotice() {
   werase(stdscr);
   const std::string notice =
-      "Yarnwick needs a terminal of at least 80 columns and 25 rows (this one is " +
+      "Yarnwick needs a terminal of at least 80 columns and 24 rows (this one is " +
       std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
   wnoutrefresh(stdscr);
@@ -272,7 +311,13 @@ const CursesTerminal::Look& CursesTerminal::lookOf(std::uint8_t attribute) {
   return look;
 }
 
+int CursesTerminal::lastShownRow() const {
+  return std::min(kRows, LINES + hiddenTopRows());
+}
+
 void CursesTerminal::drawCells(int page, int row, ColumnSpan span) {
+  const int hidden = hiddenTopRows();
+  if (row <= hidden || row > lastShownRow()) return;
   const std::array<wchar_t, 256>& glyphs = wideGlyphs();
   std::array<cchar_t, kColumns> shown{};
   const int count = span.last - span.first + 1;
@@ -284,32 +329,42 @@ void CursesTerminal::drawCells(int page, int row, ColumnSpan span) {
   }
   // Written as a run: the cursor stays, so the last cell of the screen
   // needs no special care.
-  mvwadd_wchnstr(stdscr, row - 1, span.first - 1, shown.data(), count);
+  mvwadd_wchnstr(stdscr, row - 1 - hidden, span.first - 1, shown.data(), count);
 }
 
 void CursesTerminal::drawWhole(int page) {
   werase(stdscr);
   clearok(curscr, TRUE);
   console_->takeChanges(page);  // everything is drawn now
-  for (int row = 1; row <= kRows; ++row) drawCells(page, row, ColumnSpan{1, kColumns});
+  for (int row = 1; row <= kRows; ++row) drawCells(page, row, {1, kColumns});
 }
 
 void CursesTerminal::drawChanges(int page) {
   const ScreenChanges changes = console_->takeChanges(page);
-  if (changes.scroll) {
-    // The scroll is done on the curses screen too, so that curses can send
-    // it as a scroll of the terminal instead of the window's rows again.
-    const WindowScroll& scroll = *changes.scroll;
-    wsetscrreg(stdscr, scroll.top - 1, scroll.bottom - 1);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, scroll.rows);
-    scrollok(stdscr, FALSE);
-    wsetscrreg(stdscr, 0, LINES - 1);
-  }
+  if (changes.scroll) scrollShown(page, *changes.scroll);
   for (int row = 1; row <= kRows; ++row) {
     const ColumnSpan span = changes.rows[static_cast<std::size_t>(row - 1)];
     if (!span.empty()) drawCells(page, row, span);
   }
+}
+
+void CursesTerminal::scrollShown(int page, const WindowScroll& scroll) {
+  // Rows scrolled up out of sight above the terminal are simply gone; rows
+  // below its bottom would bring in what was never drawn, so such a window
+  // is drawn anew.
+  const int top = std::max(scroll.top, hiddenTopRows() + 1);
+  if (scroll.bottom > lastShownRow() || scroll.rows > scroll.bottom - top) {
+    for (int row = top; row <= scroll.bottom; ++row) drawCells(page, row, {1, kColumns});
+    return;
+  }
+  // The scroll is done on the curses screen too, so that curses can send
+  // it as a scroll of the terminal instead of the window's rows again.
+  const int hidden = hiddenTopRows();
+  wsetscrreg(stdscr, top - 1 - hidden, scroll.bottom - 1 - hidden);
+  scrollok(stdscr, TRUE);
+  wscrl(stdscr, scroll.rows);
+  scrollok(stdscr, FALSE);
+  wsetscrreg(stdscr, 0, LINES - 1);
 }
 
 void CursesTerminal::draw() {
@@ -334,7 +389,7 @@ void CursesTerminal::serviceSignals() {
 }
 
 void CursesTerminal::terminate(int signalNumber) {
-  if (onTerminate_) return onTerminate_();
+  if (onTerminate_) return onTerminate_(signalNumber);
   stop();
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -424,6 +479,14 @@ void CursesTerminal::waitForKey() {
   }
   if (afterCommand_) endCommandInterlude();
   armKeyTimer();
+}
+
+std::string CursesTerminal::rowsAsText(const TextConsole& console, int page, int first, int last) {
+  std::string text;
+  for (int row = first; row <= last; ++row) {
+    text += trimmedRowAsUtf8(console.rowText(page, row)) + '\n';
+  }
+  return text;
 }
 
 std::string CursesTerminal::pageAsText(const TextConsole& console, int page) {

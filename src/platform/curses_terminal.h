@@ -1,7 +1,8 @@
 #pragma once
 // The terminal front end: shows the console's shown page in the top-left
-// 80 by 25 cells of the terminal through ncursesw and is the keyboard the
-// console reads. Every cell is drawn as its code page 437 glyph in Unicode
+// 80 by 25 cells of the terminal through ncursesw (in a terminal of 24 rows
+// the session page without its top row) and is the keyboard the console
+// reads. Every cell is drawn as its code page 437 glyph in Unicode
 // with its colours, so no byte the program prints ever reaches the terminal
 // raw. Keys are read as raw bytes from standard input and decoded by
 // KeyDecoder, whatever TERM claims. The screen is pushed when the program
@@ -35,9 +36,9 @@ class CursesTerminal : public Keyboard {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // Full screen, raw input, no echo, colours, the cursor hidden, the
-  // SIGTERM, SIGHUP and SIGWINCH handlers. Throws std::runtime_error when
-  // the terminal cannot be driven at all.
+  // Full screen, raw input, no echo, colours, the cursor hidden, the signal
+  // handlers (TerminalSignals). Throws std::runtime_error when the terminal
+  // cannot be driven at all.
   void start();
   // The console whose shown page is drawn.
   void attach(TextConsole& console);
@@ -49,20 +50,24 @@ class CursesTerminal : public Keyboard {
   // anyway; whoever waits on something else (the serial line while
   // dialling) calls it so that an ending signal is not held back.
   void serviceSignals();
-  // Leaves full screen for a shell command, and comes back redrawing all.
+  // Leaves full screen for a shell command on a cleared normal screen, and
+  // comes back redrawing all.
   void suspend();
   void resume();
-  // Restores the terminal; idempotent, and safe once a signal has been
+  // Restores the terminal, drops keys typed but not read so that they do
+  // not reach the shell, and leaves the cursor in column 1 of a fresh line
+  // for what is printed next; idempotent, and safe once a signal has been
   // recorded.
   void stop();
   // A descriptor for the program's sleep: it polls readable when bytes wait
   // on standard input, when a decoded key waits, when a lone Esc's delay has
   // run out and when a signal arrived. Standard input before start().
   int inputDescriptor() const;
-  // Called from pollKey and waitForKey once SIGTERM or SIGHUP arrived, or
-  // when the terminal went away. Without one the program ends by the
-  // signal, with the terminal restored.
-  void setTerminationHandler(std::function<void()> handler);
+  // Called with the signal's number from pollKey and waitForKey once
+  // SIGTERM, SIGHUP or SIGINT arrived, or (as SIGHUP) when the terminal went
+  // away. Without one the program ends by the signal, with the terminal
+  // restored.
+  void setTerminationHandler(std::function<void(int)> handler);
 
   // A key if one waits; also flushes when the last flush is due.
   std::optional<std::string> pollKey() override;
@@ -73,6 +78,8 @@ class CursesTerminal : public Keyboard {
   // empty trailing rows dropped: what is printed on the normal screen once
   // the terminal has been restored.
   static std::string pageAsText(const TextConsole& console, int page);
+  // Rows first to last of the page the same way, empty rows kept.
+  static std::string rowsAsText(const TextConsole& console, int page, int first, int last);
 
  private:
   static std::int64_t nowMs();
@@ -104,6 +111,10 @@ class CursesTerminal : public Keyboard {
     bool known = false;
   };
   const Look& lookOf(std::uint8_t attribute);
+  int hiddenTopRows() const;
+  // The last row of the page that the terminal shows.
+  int lastShownRow() const;
+  void scrollShown(int page, const WindowScroll& scroll);
   short pairFor(short foreground, short background);
   void openWakeDescriptors();
   void closeWakeDescriptors();
@@ -120,6 +131,7 @@ class CursesTerminal : public Keyboard {
   // comes back with the next key.
   bool afterCommand_ = false;
   std::vector<std::string> rowsAfterCommand_;
+  bool wroteAfterCommand_ = false;
   bool inputOpen_ = true;
   bool redrawAll_ = true;
   bool noticeShown_ = false;
@@ -135,7 +147,7 @@ class CursesTerminal : public Keyboard {
   short nextPair_ = 1;
   KeyDecoder decoder_;
   TerminalSignals signals_;
-  std::function<void()> onTerminate_;
+  std::function<void(int)> onTerminate_;
   int epollFd_ = -1;
   int keyTimerFd_ = -1;
   bool keyTimerArmed_ = false;

@@ -156,7 +156,8 @@ FileHandle DosFileSystem::open(std::string_view dosPath, const char* mode) {
     faults_.raise(error::kPermissionDenied);
     return 0;
   }
-  std::FILE* file = std::fopen(path.c_str(), mode);
+  // Close-on-exec ("e"): no shell command started later inherits the file.
+  std::FILE* file = std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
   if (file == nullptr) {
     faults_.raise(errorForErrno(errno, directoryMissing));
     return 0;

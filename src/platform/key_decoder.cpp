@@ -241,7 +241,6 @@ Step plainByte(char c) {
     case 8:
     case 127:
       return key(1, "\b");
-    case 10:
     case 13:
       return key(1, "\r");
     default:

@@ -34,6 +34,8 @@ class SerialLine {
   virtual void close() = 0;
   // A descriptor that polls readable while received bytes wait; -1 if none.
   virtual int wakeDescriptor() const = 0;
+  // Why the last open failed, in words; empty when it did not fail.
+  virtual std::string openFailure() const { return ""; }
 };
 
 }  // namespace yarnwick

@@ -66,20 +66,28 @@ bool namedOptionIsGood(std::string_view field) {
   });
 }
 
-// Speed, framing and options: everything after "COMn:".
-bool settingsAreGood(std::string_view settings, int& speed) {
+std::string speedList() {
+  std::string list;
+  for (int speed : kSpeeds) list += (list.empty() ? "" : " ") + std::to_string(speed);
+  return list;
+}
+
+// Speed, framing and options: everything after "COMn:". Returns what is
+// wrong with them in words, empty when they are good.
+std::string settingsFault(std::string_view settings, int& speed) {
   const std::vector<std::string_view> fields = splitFields(settings);
   const std::optional<int> given = number(fields[0]);
-  if (!given || std::find(kSpeeds.begin(), kSpeeds.end(), *given) == kSpeeds.end()) return false;
+  if (!given || std::find(kSpeeds.begin(), kSpeeds.end(), *given) == kSpeeds.end()) {
+    return "speed \"" + std::string(fields[0]) + "\" is not one of " + speedList();
+  }
   speed = *given;
   for (std::size_t i = 1; i < fields.size(); ++i) {
-    if (i <= kFraming.size()) {
-      if (!fields[i].empty() && upperCase(fields[i]) != kFraming[i - 1]) return false;
-    } else if (!namedOptionIsGood(fields[i])) {
-      return false;
-    }
+    const bool good = i <= kFraming.size()
+                          ? fields[i].empty() || upperCase(fields[i]) == kFraming[i - 1]
+                          : namedOptionIsGood(fields[i]);
+    if (!good) return "the port does not offer the option \"" + std::string(fields[i]) + "\"";
   }
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -87,18 +95,27 @@ bool settingsAreGood(std::string_view settings, int& speed) {
 SerialOptionCheck parseSerialOptions(std::string_view optionText) {
   SerialOptionCheck check;
   check.errorNumber = error::kBadFileName;
-  if (upperCase(optionText.substr(0, 3)) != "COM") return check;
   const std::size_t colon = optionText.find(':');
-  if (colon == std::string_view::npos) return check;
-  const std::optional<int> port = number(optionText.substr(3, colon - 3));
-  if (!port) return check;
+  const int port =
+      colon == std::string_view::npos ? -1 : number(optionText.substr(3, colon - 3)).value_or(-1);
+  if (upperCase(optionText.substr(0, 3)) != "COM" || port < 0) {
+    check.reason =
+        "the port \"" + std::string(optionText.substr(0, colon)) + "\" is not COM1 or COM2";
+    return check;
+  }
 
   std::string_view settings = optionText.substr(colon + 1);
   while (!settings.empty() && settings.front() == ' ') settings.remove_prefix(1);
-  if (!settingsAreGood(settings, check.options.speed)) return check;
+  check.reason = settingsFault(settings, check.options.speed);
+  if (!check.reason.empty()) return check;
 
-  check.options.port = *port;
-  check.errorNumber = (*port >= 1 && *port <= kPortCount) ? 0 : error::kDeviceUnavailable;
+  check.options.port = port;
+  if (port >= 1 && port <= kPortCount) {
+    check.errorNumber = 0;
+  } else {
+    check.errorNumber = error::kDeviceUnavailable;
+    check.reason = "there is no port COM" + std::to_string(port) + ", only COM1 and COM2";
+  }
   return check;
 }
 

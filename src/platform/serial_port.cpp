@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/error_numbers.h"
@@ -28,34 +30,49 @@ SerialPort::~SerialPort() {
 
 void SerialPort::open(std::string_view optionText) {
   shutDown();
+  openFailure_.clear();
   const SerialOptionCheck check = parseSerialOptions(optionText);
-  if (check.errorNumber != 0) return faults_.raise(check.errorNumber);
-  if (!reachFarEnd(check.options.port, check.options.speed)) {
+  if (check.errorNumber != 0) {
+    openFailure_ = check.reason;
+    return faults_.raise(check.errorNumber);
+  }
+  openFailure_ = reachFarEnd(check.options.port, check.options.speed);
+  if (!openFailure_.empty()) {
     shutDown();
     return faults_.raise(error::kDeviceUnavailable);
   }
 }
 
-bool SerialPort::reachFarEnd(int port, int speed) {
-  const std::string destination = environment_("YARNWICK_COM" + std::to_string(port));
+std::string SerialPort::reachFarEnd(int port, int speed) {
+  const std::string variable = "YARNWICK_COM" + std::to_string(port);
+  const std::string destination = environment_(variable);
+  const std::string where = variable + "=" + destination;
   if (destination.empty()) {
-    if (!makeLocalFarEnd_) return false;
+    if (!makeLocalFarEnd_) return where + ": no local far end";
     int farEndFd = -1;
     line_ = openLocalLinePair(farEndFd);
-    if (line_.fd < 0) return false;
-    localFarEnd_ = makeLocalFarEnd_(farEndFd, speed, environment_("YARNWICK_NODE_OPTIONS"));
+    if (line_.fd < 0) return "the local line: " + std::string(std::strerror(errno));
+    try {
+      localFarEnd_ = makeLocalFarEnd_(farEndFd, speed, environment_("YARNWICK_NODE_OPTIONS"));
+    } catch (const std::invalid_argument& fault) {
+      LineEnd farEnd;
+      farEnd.fd = farEndFd;
+      closeLine(farEnd);
+      return fault.what();
+    }
   } else if (destination.starts_with(kTcpPrefix)) {
     line_ = connectTcpLine(std::string_view(destination).substr(kTcpPrefix.size()));
+    if (line_.fd < 0) return where + ": no connection";
   } else {
     line_ = openSerialDevice(destination, speed);
+    if (line_.fd < 0) return where + ": " + std::strerror(errno);
   }
-  if (line_.fd < 0) return false;
   // A program at the far end of a socket can wait while the buffer is full;
   // only a line with hardware behind it (a device or a pty) loses bytes.
   const auto whenFull =
       line_.isSocket ? SerialReceiver::WhenFull::HoldBack : SerialReceiver::WhenFull::Drop;
   receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize, whenFull);
-  return receiver_->ready();
+  return receiver_->ready() ? "" : where + ": the line cannot be read";
 }
 
 bool SerialPort::usable() {

@@ -31,7 +31,9 @@ class SerialPort : public SerialLine {
  public:
   using Environment = std::function<std::string(std::string_view)>;
   // Starts serving the far end of a local line: its descriptor (now owned by
-  // what is made), the port's speed and YARNWICK_NODE_OPTIONS.
+  // what is made), the port's speed and YARNWICK_NODE_OPTIONS. Options it
+  // cannot use are refused with std::invalid_argument saying why, the
+  // descriptor left to the port.
   using LocalFarEndFactory = std::function<std::unique_ptr<LocalFarEnd>(
       int farEndFd, int bitsPerSecond, const std::string& options)>;
 
@@ -51,6 +53,7 @@ class SerialPort : public SerialLine {
   void sendText(std::string_view text) override;
   void close() override;
   int wakeDescriptor() const override;
+  std::string openFailure() const override { return openFailure_; }
 
   // The far end has gone and everything it sent is in the receive buffer.
   bool linkEnded() const;
@@ -61,7 +64,8 @@ class SerialPort : public SerialLine {
  private:
   std::function<void()> beforeWait_;
   bool usable();
-  bool reachFarEnd(int port, int speed);
+  // Returns why the far end could not be reached, empty once it is.
+  std::string reachFarEnd(int port, int speed);
   void send(std::string text);
   void shutDown();
 
@@ -70,6 +74,7 @@ class SerialPort : public SerialLine {
   LocalFarEndFactory makeLocalFarEnd_;
   LineEnd line_;
   std::unique_ptr<LocalFarEnd> localFarEnd_;
+  std::string openFailure_;
   std::unique_ptr<SerialReceiver> receiver_;
   // Bytes taken from the receive buffer in one go and handed out from here,
   // so that reading a line byte by byte does not lock the buffer per byte.

@@ -24,11 +24,22 @@ struct HandlerState {
   bool modesSaved = false;
   std::array<char, 256> restoreBytes{};
   std::size_t restoreLength = 0;
-  struct sigaction previousTerm {};
-  struct sigaction previousHup {};
-  struct sigaction previousWinch {};
 };
 HandlerState handlerState;
+
+// Recorded and acted on by the program, which ends with the terminal
+// restored; SIGWINCH only redraws.
+constexpr std::array kRecordedSignals{SIGTERM, SIGHUP, SIGINT, SIGWINCH};
+// Their default ends the program at once; the terminal is put back first.
+constexpr std::array kFatalSignals{SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                                   SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
+                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+constexpr std::size_t kHandledCount = kRecordedSignals.size() + kFatalSignals.size() + 1;
+// The handlers this one replaced, SIGPIPE's included, in install order.
+std::array<struct sigaction, kHandledCount> previousActions{};
+
+// A stack overflow raises SIGSEGV with no stack left to run its handler on.
+alignas(16) std::array<char, 64 * 1024> alternateStack{};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "signal handlers need lock-free atomics");
@@ -41,13 +52,28 @@ void wake() {
   }
 }
 
-void leaveAtOnce(int signalNumber) {
+// Only async-signal-safe calls: the modes saved at start, unread keys
+// dropped, the bytes that leave the full screen.
+void restoreTerminal() {
   if (handlerState.modesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerState.savedModes);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   if (handlerState.restoreLength > 0) {
     [[maybe_unused]] ssize_t ignored =
         ::write(STDOUT_FILENO, handlerState.restoreBytes.data(), handlerState.restoreLength);
   }
+}
+
+void leaveAtOnce(int signalNumber) {
+  restoreTerminal();
   ::_exit(128 + signalNumber);
+}
+
+// The handler was installed to run once (SA_RESETHAND): the signal raised
+// again here meets its default action as soon as the handler returns, and
+// a fault the program caused itself recurs at the same instruction.
+extern "C" void onFatalSignal(int signalNumber) {
+  restoreTerminal();
+  ::raise(signalNumber);
 }
 
 extern "C" void onTerminalSignal(int signalNumber) {
@@ -64,12 +90,33 @@ extern "C" void onTerminalSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-void installHandler(int signalNumber, struct sigaction& previous) {
+void installHandler(int signalNumber, void (*handler)(int), int flags, struct sigaction& previous) {
   struct sigaction action {};
-  action.sa_handler = onTerminalSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   ::sigaction(signalNumber, &action, &previous);
+}
+
+void installAlternateStack() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack.data();
+  stack.ss_size = alternateStack.size();
+  ::sigaltstack(&stack, nullptr);
+}
+
+// Every handled signal with its handler and flags, in install order; the
+// last is SIGPIPE, ignored.
+template <typename Step>
+void forEachHandled(Step step) {
+  std::size_t i = 0;
+  for (int signalNumber : kRecordedSignals) {
+    step(signalNumber, onTerminalSignal, SA_RESTART, previousActions[i++]);
+  }
+  for (int signalNumber : kFatalSignals) {
+    step(signalNumber, onFatalSignal, SA_RESETHAND | SA_ONSTACK, previousActions[i++]);
+  }
+  step(SIGPIPE, SIG_IGN, 0, previousActions[i]);
 }
 
 }  // namespace
@@ -89,17 +136,16 @@ void TerminalSignals::install() {
   handlerState.modesSaved = ::tcgetattr(STDIN_FILENO, &handlerState.savedModes) == 0;
   handlerState.restoreLength = 0;
   terminateReported_ = false;
-  installHandler(SIGTERM, handlerState.previousTerm);
-  installHandler(SIGHUP, handlerState.previousHup);
-  installHandler(SIGWINCH, handlerState.previousWinch);
+  installAlternateStack();
+  forEachHandled(installHandler);
   installed_ = true;
 }
 
 void TerminalSignals::uninstall() {
   if (!installed_) return;
-  ::sigaction(SIGTERM, &handlerState.previousTerm, nullptr);
-  ::sigaction(SIGHUP, &handlerState.previousHup, nullptr);
-  ::sigaction(SIGWINCH, &handlerState.previousWinch, nullptr);
+  forEachHandled([](int signalNumber, void (*)(int), int, struct sigaction& previous) {
+    ::sigaction(signalNumber, &previous, nullptr);
+  });
   const int writeEnd = handlerState.writeEnd.exchange(-1);
   if (writeEnd >= 0) ::close(writeEnd);
   if (readEnd_ >= 0) ::close(readEnd_);

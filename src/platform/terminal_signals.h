@@ -1,12 +1,17 @@
 #pragma once
-// The signals the terminal front end answers: SIGTERM and SIGHUP (end the
-// program with the terminal restored) and SIGWINCH (the window changed
-// size). The handlers only record the signal and write a byte into a pipe,
-// which wakes whoever sleeps on the descriptor; the program acts on the
-// record at its next key read. A second SIGTERM or SIGHUP means the program
+// The signals the terminal front end answers: SIGTERM, SIGHUP and SIGINT
+// (end the program with the terminal restored) and SIGWINCH (the window
+// changed size). The handlers only record the signal and write a byte into
+// a pipe, which wakes whoever sleeps on the descriptor; the program acts on
+// the record at its next key read. A second ending signal means the program
 // did not end on the first (it is stuck where no key is read): the handler
 // then puts the terminal back with the modes and bytes saved at start and
 // leaves at once.
+// Every other signal whose default ends the program (SIGQUIT, SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGUSR1, SIGUSR2, SIGALRM and the like)
+// puts the terminal back the same way and then takes its default action,
+// so a core dump still happens. SIGPIPE is ignored: a write to a line
+// whose far end has gone fails and says so instead.
 #include <string_view>
 
 namespace yarnwick {

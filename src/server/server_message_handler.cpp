@@ -26,13 +26,15 @@ bool lineContains(const ServerLineValues& v, std::string_view text) {
 // The terminal server reports the end of the telnet connection.
 LineFate linkEvent(SessionState& s, ServerLineValues& v) {
   if (lineContains(v, "cleared"))
-    endWithFatalMessage(s, "*** Connection to the server closed: Aborting.");
+    endWithFatalMessage(s, "*** Connection to the server closed: Aborting.",
+                        ExitStatus::ConnectionClosed);
   return LineFate::Show;
 }
 
 // The modem reports the end of the call.
 LineFate modemEvent(SessionState& s, ServerLineValues& v) {
-  if (lineContains(v, "CARRIER")) endWithFatalMessage(s, "*** Lost carrier: Aborting.");
+  if (lineContains(v, "CARRIER"))
+    endWithFatalMessage(s, "*** Lost carrier: Aborting.", ExitStatus::LostCarrier);
   return LineFate::Show;
 }
 

@@ -17,6 +17,7 @@ struct HandlerRow {
   std::string_view message;  // empty: nothing is printed
   Action action;
   Outcome outcome;
+  ExitStatus status = ExitStatus::InternalError;  // of a fatal row
 };
 
 // The program-wide handler, tried in this order.
@@ -24,9 +25,10 @@ constexpr std::array kProgramWideRows{
     HandlerRow{error::kOutOfMemory, "*** Out of memory: Aborting.", Action::None, Outcome::Fatal},
     HandlerRow{error::kOutOfStringSpace, "*** Out of string space: Aborting.", Action::None,
                Outcome::Fatal},
-    HandlerRow{error::kDeviceTimeout, "*** Device timeout: Aborting.", Action::None,
-               Outcome::Fatal},
-    HandlerRow{error::kDeviceFault, "*** Device fault: Aborting.", Action::None, Outcome::Fatal},
+    HandlerRow{error::kDeviceTimeout, "*** Device timeout: Aborting.", Action::None, Outcome::Fatal,
+               ExitStatus::DeviceFault},
+    HandlerRow{error::kDeviceFault, "*** Device fault: Aborting.", Action::None, Outcome::Fatal,
+               ExitStatus::DeviceFault},
     HandlerRow{error::kInternalError, "*** Internal error: Aborting.", Action::None,
                Outcome::Fatal},
     HandlerRow{error::kDiskFull, "*** Out of disk space: Closing log file.", Action::CloseLog,
@@ -74,7 +76,7 @@ void handleProgramWide(SessionState& s, int errorNumber) {
     s.platform.console.print("*** Error: #" + std::to_string(errorNumber), true);
     return;
   }
-  if (row->outcome == Outcome::Fatal) endWithFatalMessage(s, row->message);
+  if (row->outcome == Outcome::Fatal) endWithFatalMessage(s, row->message, row->status);
   if (!row->message.empty()) s.platform.console.print(row->message, true);
   runAction(s, row->action);
   if (row->outcome == Outcome::Restart) throw RestartMainLoop{};
@@ -108,12 +110,14 @@ void armErrorTarget(SessionState& s, ErrorTarget target, FaultRoute route) {
   s.faultRoute = route;
 }
 
-void endWithFatalMessage(SessionState& s, std::string_view message) {
+void endWithFatalMessage(SessionState& s, std::string_view message, ExitStatus status,
+                         std::string_view detail) {
   TextConsole& console = s.platform.console;
   console.selectPages(0, 0);
   console.clearWindow();
   console.print(message, true);
-  throw ProgramEnd{};
+  if (!detail.empty()) console.print(detail, true);
+  throw ProgramEnd{exitCode(status)};
 }
 
 void raiseError(SessionState& s, int errorNumber) {
@@ -124,7 +128,8 @@ void raiseError(SessionState& s, int errorNumber) {
   HandlerScope scope(s);
   switch (s.errorTarget) {
     case ErrorTarget::Configuration:
-      endWithFatalMessage(s, "*** IRCRC file not found: Aborting.");
+      endWithFatalMessage(s, "*** IRCRC file not found: Aborting.",
+                          ExitStatus::ConfigurationMissing);
     case ErrorTarget::HelpFile:
       if (s.faultRoute != nullptr) s.faultRoute(s, errorNumber);
       return;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/error_numbers.h"
+#include "session/exit_status.h"
 #include "session/session_state.h"
 
 namespace yarnwick {
@@ -19,8 +20,10 @@ void raiseError(SessionState& s, int errorNumber);
 // returns to carry on or throws. The help viewer brings its own.
 void armErrorTarget(SessionState& s, ErrorTarget target, FaultRoute route = nullptr);
 
-// Page 0 active and shown, window cleared, the message as a line, then the
-// end of the program (throws ProgramEnd).
-[[noreturn]] void endWithFatalMessage(SessionState& s, std::string_view message);
+// Page 0 active and shown, window cleared, the message as a line (and the
+// detail, when there is one, as a second line), then the end of the program
+// with the status (throws ProgramEnd).
+[[noreturn]] void endWithFatalMessage(SessionState& s, std::string_view message, ExitStatus status,
+                                      std::string_view detail = "");
 
 }  // namespace yarnwick

@@ -3,6 +3,8 @@
 // not carry on. Both are thrown by the error handler and caught where the
 // outcome lands: the main loop for a restart, the program's entry for the end.
 
+#include "session/exit_status.h"
+
 namespace yarnwick {
 
 // Abandon everything in progress and begin a new pass of the main loop.
@@ -10,7 +12,7 @@ struct RestartMainLoop {};
 
 // The program ends; the last text has already been printed on page 0.
 struct ProgramEnd {
-  int exitStatus = 0;
+  int exitStatus = exitCode(ExitStatus::Quit);
 };
 
 }  // namespace yarnwick

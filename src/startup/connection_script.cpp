@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/keyboard.h"
 #include "server/server_line_reader.h"
 #include "server/server_message_handler.h"
 #include "session/error_handler.h"
@@ -18,36 +19,92 @@ constexpr double kHostLimit = 15.0;  // seconds from each telnet request
 // between sleeps.
 constexpr double kIdleSleep = 0.05;
 
-constexpr std::string_view kUnusableConnection = "*** Unusable connection: Aborting.";
-constexpr std::string_view kNodeBusy = "*** Tolva node is BUSY: Aborting.";
-constexpr std::string_view kNoServer = "*** Unable to connect to server: Aborting.";
+// The received texts are kept to the longest text. The searches look only
+// at their ends, for words far shorter than what a cut keeps; cutting to a
+// short tail at once, rather than a byte at a time, keeps a flood cheap.
+constexpr std::size_t kLongestText = 32767;
+constexpr std::size_t kTailKeptAtACut = 64;
+// How often the keyboard is looked at while bytes keep arriving.
+constexpr double kKeyCheckInterval = 0.05;
+
+struct FatalEnd {
+  std::string_view message;
+  ExitStatus status;
+};
+constexpr FatalEnd kUnusableConnection{"*** Unusable connection: Aborting.",
+                                       ExitStatus::UnusableConnection};
+constexpr FatalEnd kNodeBusy{"*** Tolva node is BUSY: Aborting.", ExitStatus::NodeBusy};
+constexpr FatalEnd kNoServer{"*** Unable to connect to server: Aborting.", ExitStatus::NoServer};
+constexpr FatalEnd kAbandoned{"*** Dial abandoned: Aborting.", ExitStatus::DialAbandoned};
+
+constexpr std::string_view kCtrlC = "\x03";
+
+[[noreturn]] void endWith(SessionState& s, const FatalEnd& end, std::string_view detail = "") {
+  endWithFatalMessage(s, end.message, end.status, detail);
+}
 
 double now(SessionState& s) {
   return s.platform.system.monotonicSeconds();
 }
 
-// Sleeps until a byte waits. The limit is tested only while nothing waits,
-// so a steady stream of bytes never trips it.
-void awaitByteWithin(SessionState& s, double waitStart, double limit, std::string_view fatal) {
-  SerialLine& serial = s.platform.serial;
-  while (serial.bytesWaiting() == 0) {
-    if (now(s) - waitStart > limit) endWithFatalMessage(s, fatal);
-    serial.awaitByte(kIdleSleep);
+// Nothing of the session can be typed yet: keys are read only so that the
+// user can leave, and every other key is dropped rather than left for the
+// shell when the dial fails.
+void takeKeys(SessionState& s) {
+  for (std::string key = s.platform.console.readKey(); !key.empty();
+       key = s.platform.console.readKey()) {
+    if (key == kCtrlC || key == extendedKey(scan::kAltQ)) endWith(s, kAbandoned);
   }
 }
 
+// The keyboard is looked at every so often, waiting or not, so that a line
+// that never stops sending cannot hold the user.
+class DialWait {
+ public:
+  explicit DialWait(SessionState& s) : s_(s), lastKeyCheck_(now(s)) {}
+
+  // Sleeps until a byte waits. The limit is tested only while nothing
+  // waits, so a steady stream of bytes never trips it.
+  void awaitByteWithin(double waitStart, double limit, const FatalEnd& fatal) {
+    SerialLine& serial = s_.platform.serial;
+    checkKeysIfDue();
+    while (serial.bytesWaiting() == 0) {
+      takeKeys(s_);
+      if (now(s_) - waitStart > limit) endWith(s_, fatal);
+      serial.awaitByte(kIdleSleep);
+    }
+  }
+
+ private:
+  void checkKeysIfDue() {
+    const double t = now(s_);
+    if (t - lastKeyCheck_ < kKeyCheckInterval) return;
+    lastKeyCheck_ = t;
+    takeKeys(s_);
+  }
+
+  SessionState& s_;
+  double lastKeyCheck_;
+};
+
+void appendBounded(std::string& text, const std::string& bytes) {
+  text += bytes;
+  if (text.size() > kLongestText) text.erase(0, text.size() - kTailKeptAtACut);
+}
+
 // The modem's CONNECT line is shown from "CONNECT" up to its carriage
-// return; whatever follows starts a new modem text.
-void showConnectLine(SessionState& s, double waitStart, std::string& modemText) {
+// return; whatever follows starts a new modem text. A line longer than the
+// longest text keeps its beginning.
+void showConnectLine(SessionState& s, DialWait& wait, double waitStart, std::string& modemText) {
   SerialLine& serial = s.platform.serial;
+  modemText.erase(0, modemText.find("CONNECT"));
   std::string byte;
   do {
-    awaitByteWithin(s, waitStart, kDialLimit, kUnusableConnection);
+    wait.awaitByteWithin(waitStart, kDialLimit, kUnusableConnection);
     byte = serial.read(1);
-    modemText += byte;
+    if (modemText.size() < kLongestText) modemText += byte;
   } while (byte != "\r");
-  modemText.erase(0, modemText.find("CONNECT"));
-  modemText.pop_back();
+  if (modemText.ends_with('\r')) modemText.pop_back();
   s.platform.console.print(modemText, true);
   modemText.clear();
 }
@@ -59,19 +116,25 @@ void dialNode(SessionState& s) {
   s.lastErrorNumber = 0;
   serial.sendLine(s.rc.dialCommand + s.rc.phoneNumber);
   s.platform.console.print("Dialing " + s.rc.phoneNumber, true);
-  // A port that never opened refuses every use; no modem can answer.
-  if (s.lastErrorNumber == error::kFileNotOpen) endWithFatalMessage(s, kUnusableConnection);
+  // A port that never opened refuses every use; no modem can answer. Why
+  // it did not open is said in words, since the program ends here.
+  if (s.lastErrorNumber == error::kFileNotOpen) {
+    const std::string reason = serial.openFailure();
+    endWith(s, kUnusableConnection,
+            reason.empty() ? "" : "*** COM" + s.rc.portNumber + " did not open: " + reason);
+  }
 
+  DialWait wait(s);
   const double waitStart = now(s);
   std::string modemText;
   // The received texts are searched after every byte, so a word that was
   // not there before can only have been completed at the end.
   for (;;) {
-    awaitByteWithin(s, waitStart, kDialLimit, kUnusableConnection);
+    wait.awaitByteWithin(waitStart, kDialLimit, kUnusableConnection);
     const std::string lastByte = serial.read(1);
-    modemText += lastByte;
-    if (modemText.ends_with("CONNECT")) showConnectLine(s, waitStart, modemText);
-    if (modemText.ends_with("BUSY")) endWithFatalMessage(s, kNodeBusy);
+    appendBounded(modemText, lastByte);
+    if (modemText.ends_with("CONNECT")) showConnectLine(s, wait, waitStart, modemText);
+    if (modemText.ends_with("BUSY")) endWith(s, kNodeBusy);
     if (lastByte == "s") serial.sendLine("\r\r\r\r");
     if (modemText.ends_with("Which Host?")) return;
   }
@@ -82,11 +145,12 @@ void dialNode(SessionState& s) {
 bool requestTelnet(SessionState& s) {
   SerialLine& serial = s.platform.serial;
   serial.sendLine("telnet" + s.rc.serverHost + " 6667");
+  DialWait wait(s);
   const double waitStart = now(s);
   std::string hostText;
   for (;;) {
-    awaitByteWithin(s, waitStart, kHostLimit, kNoServer);
-    hostText += serial.read(1);
+    wait.awaitByteWithin(waitStart, kHostLimit, kNoServer);
+    appendBounded(hostText, serial.read(1));
     if (hostText.ends_with("connect")) return true;
     if (hostText.ends_with("cleared")) return false;
   }

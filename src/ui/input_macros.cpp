@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "base/text_limits.h"
 
 namespace yarnwick {
@@ -25,6 +26,7 @@ const std::string& channel(const SessionState& s) {
 const std::string& nickname(const SessionState& s) {
   return s.nickname;
 }
+constexpr std::string_view kShellCommand = "/exec";
 
 struct MacroPass {
   std::string_view code;
@@ -59,10 +61,40 @@ std::string runPass(std::string line, std::string_view code, const std::string& 
   return line;
 }
 
+// The command word as the dispatcher reads it: up to the first blank,
+// letter case aside.
+bool isShellCommand(std::string_view line) {
+  return lowerCase(line.substr(0, line.find(' '))) == kShellCommand;
+}
+
+// Bytes that stand for themselves wherever they are in a word, quoted or not.
+bool plainInAnyQuoting(char c) {
+  return lowerLetter(c) != upperLetter(c) || isDigit(c) ||
+         std::string_view("_-.,:/@%+=#").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
+std::string quotedForShell(std::string_view value) {
+  std::string word = "\"\"";
+  for (char c : value) {
+    if (plainInAnyQuoting(c)) {
+      word += c;
+    } else {
+      word += '\\';
+      word += c;
+      if (c == '$') word += "\"\"";
+    }
+  }
+  return word;
+}
+
 std::string expandMacros(const SessionState& s, std::string line) {
-  for (const MacroPass& pass : kPasses) line = runPass(std::move(line), pass.code, pass.value(s));
+  const bool quoted = isShellCommand(line);
+  for (const MacroPass& pass : kPasses) {
+    const std::string& value = pass.value(s);
+    line = runPass(std::move(line), pass.code, quoted ? quotedForShell(value) : value);
+  }
   return line;
 }
 

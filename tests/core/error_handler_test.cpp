@@ -16,16 +16,17 @@ struct ProgramWideCase {
   int errorNumber;
   std::string message;  // "" when nothing is printed
   RunEnd outcome;
+  ExitStatus status = ExitStatus::Quit;  // of a fatal end
 };
 
 // The program-wide handler, row by row, and a selection of the numbers that
 // fall to its last row.
 const std::vector<ProgramWideCase> kProgramWideCases = {
-    {7, "*** Out of memory: Aborting.", RunEnd::ProgramEnd},
-    {14, "*** Out of string space: Aborting.", RunEnd::ProgramEnd},
-    {24, "*** Device timeout: Aborting.", RunEnd::ProgramEnd},
-    {25, "*** Device fault: Aborting.", RunEnd::ProgramEnd},
-    {51, "*** Internal error: Aborting.", RunEnd::ProgramEnd},
+    {7, "*** Out of memory: Aborting.", RunEnd::ProgramEnd, ExitStatus::InternalError},
+    {14, "*** Out of string space: Aborting.", RunEnd::ProgramEnd, ExitStatus::InternalError},
+    {24, "*** Device timeout: Aborting.", RunEnd::ProgramEnd, ExitStatus::DeviceFault},
+    {25, "*** Device fault: Aborting.", RunEnd::ProgramEnd, ExitStatus::DeviceFault},
+    {51, "*** Internal error: Aborting.", RunEnd::ProgramEnd, ExitStatus::InternalError},
     {61, "*** Out of disk space: Closing log file.", RunEnd::Restart},
     {69, "*** Communications Buffer Overflow: Some data will be lost.", RunEnd::Returned},
     {57, "", RunEnd::Returned},
@@ -58,6 +59,7 @@ TEST(ProgramWideHandler, EachNumberGivesItsMessageAndOutcome) {
       t.expectRow(1, c.message, 0);
       t.expectRow(2, "", 0);
       t.expectRow(7, "", 1);
+      EXPECT_EQ(t.exitStatus, exitCode(c.status));
     } else {
       // Printed as a line at the cursor in the session page's window.
       EXPECT_EQ(t.console.activePage(), 1);

@@ -30,15 +30,18 @@ std::string ircrcText(const std::string& hostLine, const std::string& logDirecto
 
 ClientRun startClient(const std::string& ircrc,
                       const std::map<std::string, std::string>& environment,
-                      const std::string& arguments) {
+                      const std::string& arguments, int rows, const std::string& afterwards) {
   ClientRun run;
   run.directory = makeTemporaryDirectory();
   if (!ircrc.empty()) writeTextFile(run.directory + "/ircrc", ircrc);
   std::map<std::string, std::string> env = environment;
   env.emplace("TERM", "xterm-256color");
   env.emplace("LANG", "C.UTF-8");
-  run.terminal = std::make_unique<TmuxSession>(shellQuote(clientBinary()) + " " + arguments, env,
-                                               run.directory);
+  std::string command = shellQuote(clientBinary()) + " " + arguments;
+  if (!afterwards.empty()) {
+    command = "sh -c " + shellQuote(command + "; s=$?; " + afterwards + "; exit $s");
+  }
+  run.terminal = std::make_unique<TmuxSession>(command, env, run.directory, 80, rows);
   return run;
 }
 

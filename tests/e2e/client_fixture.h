@@ -25,10 +25,13 @@ struct ClientRun {
 };
 
 // Starts build/yarnwick with the arguments in a fresh directory holding
-// the given ircrc (none when empty) and the environment.
+// the given ircrc (none when empty) and the environment, in a window of the
+// given rows. The shell command `afterwards` runs in the pane once the
+// program has ended; the pane's status stays the program's.
 ClientRun startClient(const std::string& ircrc,
                       const std::map<std::string, std::string>& environment,
-                      const std::string& arguments = "");
+                      const std::string& arguments = "", int rows = 25,
+                      const std::string& afterwards = "");
 
 std::string clientBinary();
 

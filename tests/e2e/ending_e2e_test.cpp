@@ -30,12 +30,16 @@ TEST_P(Ending, TheServerGoingAwayEndsTheSessionWithItsMessage) {
   ASSERT_TRUE(joins("#pc"));
   server().stop();
   ASSERT_TRUE(screen().waitForProgramEnd()) << screen().capture();
-  EXPECT_EQ(screen().row(1), "*** Connection to the server closed: Aborting.")
-      << screen().capture();
-  EXPECT_EQ(screen().capture().find("*** joe has joined Channel #pc"), std::string::npos)
-      << "the message stands on a cleared screen:\n"
-      << screen().capture();
+  // The last of the conversation stays above the message, so whatever the
+  // server said last can be read; the status line does not.
+  const std::string after = screen().capture();
+  const std::size_t joined = after.find("*** joe has joined Channel #pc");
+  const std::size_t message = after.find("*** Connection to the server closed: Aborting.");
+  ASSERT_NE(message, std::string::npos) << after;
+  EXPECT_LT(joined, message) << after;
+  EXPECT_EQ(after.find("Chn:"), std::string::npos) << after;
   EXPECT_TRUE(screen().waitForExit());
+  EXPECT_EQ(screen().exitStatus(), 7);  // the connection closed
 }
 
 YARNWICK_ON_EACH_SERVER(Ending);

@@ -97,4 +97,12 @@ void PtyLine::send(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("pty write");
 }
 
+bool PtyLine::sendSome(const std::string& bytes, int waitMs) {
+  pollfd p{master_, POLLOUT, 0};
+  if (::poll(&p, 1, waitMs) <= 0 || (p.revents & POLLOUT) == 0) return false;
+  // Little enough to fit whenever the line has any room, so it never blocks.
+  const std::size_t size = std::min<std::size_t>(bytes.size(), 64);
+  return ::write(master_, bytes.data(), size) > 0;
+}
+
 }  // namespace yarnwick::e2e

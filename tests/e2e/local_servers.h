@@ -37,6 +37,9 @@ class PtyLine {
   bool waitForText(const std::string& text, double seconds = 10.0);
   const std::string& received() const { return received_; }
   void send(const std::string& bytes);
+  // Writes the first few bytes if the line takes them within the wait;
+  // false when it did not (nobody reads it any more).
+  bool sendSome(const std::string& bytes, int waitMs);
 
  private:
   int master_ = -1;

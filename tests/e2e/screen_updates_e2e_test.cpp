@@ -38,20 +38,40 @@ std::string withoutTrailingBlanks(std::string row) {
   }
 }
 
-// The screen with its colours, row by row, without the status line: its
-// clock may move on between two captures.
-std::vector<std::string> rowsBesideTheStatusLine(const std::string& capture) {
+// The screen with its colours, row by row, without the status line (the
+// row above the input row): its clock may move on between two captures.
+std::vector<std::string> rowsBesideTheStatusLine(const std::string& capture, int rows) {
   std::istringstream lines(capture);
-  std::vector<std::string> rows;
+  std::vector<std::string> kept;
   std::string line;
-  for (int row = 1; row <= 25 && std::getline(lines, line); ++row) {
-    if (row != 24) rows.push_back(withoutTrailingBlanks(line));
+  for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
+    if (row != rows - 1) kept.push_back(withoutTrailingBlanks(line));
   }
-  return rows;
+  return kept;
 }
 
 void pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A change of the window's width and back makes the client draw all anew.
+void expectWholeRedrawToMatch(TmuxSession& screen, int rows) {
+  const std::vector<std::string> drawn =
+      rowsBesideTheStatusLine(screen.captureWithAttributes(), rows);
+  screen.resize(81, rows);
+  pause(300);
+  screen.resize(80, rows);
+  std::vector<std::string> redrawn;
+  EXPECT_TRUE(pollUntil(5.0,
+                        [&] {
+                          redrawn = rowsBesideTheStatusLine(screen.captureWithAttributes(), rows);
+                          return redrawn == drawn;
+                        }))
+      << rows << " rows";
+  ASSERT_EQ(redrawn.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i], redrawn[i]) << "row " << i + 1 << " of " << rows;
+  }
 }
 
 TEST_P(ScreenUpdates, WhatIsDrawnPieceByPieceEqualsAWholeRedraw) {
@@ -80,18 +100,23 @@ TEST_P(ScreenUpdates, WhatIsDrawnPieceByPieceEqualsAWholeRedraw) {
   screen().typeText("half a line");
   ASSERT_TRUE(inputRowIs("half a line+"));
   pause(200);  // the last frame is out
-  const std::vector<std::string> drawn = rowsBesideTheStatusLine(screen().captureWithAttributes());
+  expectWholeRedrawToMatch(screen(), 25);
 
-  screen().resize(81, 25);
-  pause(300);
-  screen().resize(80, 25);
-  std::vector<std::string> redrawn;
-  EXPECT_TRUE(pollUntil(5.0, [&] {
-    redrawn = rowsBesideTheStatusLine(screen().captureWithAttributes());
-    return redrawn == drawn;
-  }));
-  ASSERT_EQ(redrawn.size(), drawn.size());
-  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], redrawn[i]) << "row " << i;
+  // A row short, the session page gives up its top row; what scrolls then
+  // is drawn as rightly. The half line is dropped first: while a line is
+  // being edited, received lines wait.
+  screen().pressKey("Escape");
+  ASSERT_TRUE(inputRowIs("+"));
+  screen().resize(80, 24);
+  ASSERT_TRUE(pollUntil(5.0, [&] { return screen().row(23).starts_with(" Yarnwick: joe"); }))
+      << screen().capture();
+  for (int i = 15; i <= 20; ++i) {
+    bob().say("#pc", "line " + std::to_string(i) + words);
+    if (i % 3 == 0) pause(40);
+  }
+  ASSERT_TRUE(sees("line 20 of a conversation", 30.0)) << screen().capture();
+  pause(200);
+  expectWholeRedrawToMatch(screen(), 24);
 }
 
 YARNWICK_ON_EACH_SERVER(ScreenUpdates);

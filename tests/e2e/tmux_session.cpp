@@ -47,8 +47,11 @@ TmuxSession::TmuxSession(const std::string& command,
   for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
   // The shell stays a second after the program ends: tmux drops what a pane
   // printed just before it died, and the text left in the shell is checked.
+  // The status is written down too: tmux does not always keep it for a
+  // pane that ends soon after it started.
   const std::string inner = "cd " + shellQuote(workingDirectory) + " && " + envPrefix + " " +
-                            command + "; status=$?; sleep 1; exit $status";
+                            command + "; status=$?; echo $status >" + shellQuote(statusFile()) +
+                            "; sleep 1; exit $status";
   // remain-on-exit is set before the window exists, so that the text a
   // short-lived program leaves behind stays readable.
   tmux("-f /dev/null start-server \\; set-option -g remain-on-exit on \\; new-session -d -x " +
@@ -57,6 +60,11 @@ TmuxSession::TmuxSession(const std::string& command,
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
+  std::remove(statusFile().c_str());
+}
+
+std::string TmuxSession::statusFile() const {
+  return "/tmp/" + socket_ + ".status";
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
@@ -92,28 +100,66 @@ bool TmuxSession::exited() const {
 }
 
 int TmuxSession::exitStatus() const {
-  return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str());
+  std::string status;
+  pollUntil(5, [&] {
+    std::ifstream file(statusFile());
+    return static_cast<bool>(file >> status);
+  });
+  return status.empty() ? -1 : std::atoi(status.c_str());
 }
 
 bool TmuxSession::waitForExit(double seconds) const {
   return pollUntil(seconds, [&] { return exited(); });
 }
 
+std::vector<int> TmuxSession::shellChildren() const {
+  const int shell = std::atoi(tmux("display-message -p '#{pane_pid}'").c_str());
+  std::ifstream list("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                     "/children");
+  std::vector<int> children;
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+namespace {
+
+std::string commandName(int pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  comm >> name;
+  return name;
+}
+
+}  // namespace
+
 bool TmuxSession::waitForProgramEnd(double seconds) const {
   // The pane's shell runs the program and then sleep.
-  const std::string shell = tmux("display-message -p '#{pane_pid}'");
-  const std::string children = "/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
-                               std::to_string(std::atoi(shell.c_str())) + "/children";
   const auto inShell = [&] {
-    std::ifstream list(children);
-    for (int child = 0; list >> child;) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (comm >> name && name == "sleep") return true;
+    for (int child : shellChildren()) {
+      if (commandName(child) == "sleep") return true;
     }
     return exited();
   };
   return pollUntil(seconds, inShell);
+}
+
+int TmuxSession::programPid(const std::string& name) const {
+  // The program is the shell's child, or its grandchild through sh -c.
+  for (int child : shellChildren()) {
+    if (commandName(child) == name) return child;
+    std::ifstream list("/proc/" + std::to_string(child) + "/task/" + std::to_string(child) +
+                       "/children");
+    for (int grandchild = 0; list >> grandchild;) {
+      if (commandName(grandchild) == name) return grandchild;
+    }
+  }
+  return 0;
+}
+
+std::string TmuxSession::show(const std::string& format) const {
+  std::string text = tmux("display-message -p " + shellQuote(format));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 void TmuxSession::typeText(const std::string& text) const {

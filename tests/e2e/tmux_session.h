@@ -3,6 +3,7 @@
 // 80x25 window running a command. Every wait is bounded.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace yarnwick::e2e {
 
@@ -33,10 +34,17 @@ class TmuxSession {
   void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
   void resize(int columns, int rows) const;         // the window, as a user would drag it
   bool exited() const;
-  int exitStatus() const;
+  int exitStatus() const;  // the program's, -1 when it has not ended
+  // A tmux format of the pane, such as #{alternate_on}, without its line end.
+  std::string show(const std::string& format) const;
+  // The process id of the named program the pane's shell runs (directly or
+  // through sh -c), 0 when none runs.
+  int programPid(const std::string& name = "yarnwick") const;
 
  private:
   std::string tmux(const std::string& arguments) const;
+  std::vector<int> shellChildren() const;
+  std::string statusFile() const;
   std::string socket_;
 };
 

@@ -26,6 +26,7 @@ class PtyNode {
                                    "irc=127.0.0.1:" + std::to_string(ircPort)};
     words.insert(words.end(), extra.begin(), extra.end());
     options_ = parseNodeOptions(words);
+    settleSecrets(options_);  // as yarnwick-node does before it takes callers
     EXPECT_EQ(pipe(stop_), 0);
     std::promise<void> ready;
     auto isReady = ready.get_future();

@@ -55,7 +55,7 @@ TEST(CursesTerminalInTmux, ChildSession) {
   CursesTerminal terminal;
   TextConsole console(relay, terminal);
   std::ofstream keys(keyFile);
-  terminal.setTerminationHandler([&] {
+  terminal.setTerminationHandler([&](int) {
     keys << "terminated\n" << std::flush;
     throw Terminated{};
   });

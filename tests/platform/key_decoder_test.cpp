@@ -157,7 +157,7 @@ TEST(KeyDecoder, PlainBytesAndControlKeys) {
       {"\x7f", {"\b"}},
       {"\x08", {"\b"}},
       {"\r", {"\r"}},
-      {"\n", {"\r"}},
+      {"\n", {"\n"}},  // Ctrl-J is a key of its own, not Enter
       {"\t", {"\t"}},
       {"\x07\x0e\x03", {"\x07", "\x0e", "\x03"}},
       {std::string("a\0b", 3), {"a", "b"}},

@@ -80,3 +80,33 @@ TEST(SerialOptions, OptionalPartsAndLetterCase) {
 
 }  // namespace
 }  // namespace yarnwick
+
+namespace yarnwick {
+namespace {
+
+// A refused text says what is wrong in words, for the message the program
+// ends with.
+TEST(SerialOptions, ARefusalNamesWhatIsWrong) {
+  struct Case {
+    std::string text;
+    std::string reasonHolds;
+  };
+  const std::vector<Case> cases = {
+      {"COM1: 2401,E,7,1,RB32767,RS,DS0", "speed \"2401\" is not one of 75 110"},
+      {"COM1: ,E,7,1", "speed \"\" is not one of"},
+      {"COM3: 2400,E,7,1,RB32767,RS,DS0", "there is no port COM3, only COM1 and COM2"},
+      {"COM1: 2400,N,8,1", "does not offer the option \"N\""},
+      {"COM1: 2400,E,7,1,RB32767,XX,DS0", "does not offer the option \"XX\""},
+      {"LPT1: 2400", "the port \"LPT1\" is not COM1 or COM2"},
+  };
+  for (const Case& c : cases) {
+    const SerialOptionCheck check = parseSerialOptions(c.text);
+    EXPECT_NE(check.errorNumber, 0) << c.text;
+    EXPECT_NE(check.reason.find(c.reasonHolds), std::string::npos)
+        << c.text << ": " << check.reason;
+  }
+  EXPECT_EQ(parseSerialOptions("COM2: 9600,E,7,1").reason, "");
+}
+
+}  // namespace
+}  // namespace yarnwick

@@ -12,16 +12,18 @@ struct DispatchCase {
   std::string sent;
   RunEnd end = RunEnd::Returned;
   std::string lastWords = "";  // row 1 of page 0 when the program ends
+  ExitStatus status = ExitStatus::Quit;
 };
 
 const DispatchCase kDispatchCases[] = {
     {"PING :x", "", "PONG irc.tolva.net\r"},
     {"PING", "", "PONG irc.tolva.net\r"},
     {":srv PING :x", ":srv PING :x", ""},
-    {"NO CARRIER", "", "", RunEnd::ProgramEnd, "*** Lost carrier: Aborting."},
+    {"NO CARRIER", "", "", RunEnd::ProgramEnd, "*** Lost carrier: Aborting.",
+     ExitStatus::LostCarrier},
     {"NO DIALTONE", "NO DIALTONE", ""},
     {"%Call 2 cleared by remote", "", "", RunEnd::ProgramEnd,
-     "*** Connection to the server closed: Aborting."},
+     "*** Connection to the server closed: Aborting.", ExitStatus::ConnectionClosed},
     {"%Call connected", "%Call connected", ""},
     {"JOIN #pc", "", ""},
     {"PART #pc", "", ""},
@@ -52,6 +54,7 @@ TEST(ServerMessageHandler, ReceivedLinesShownSentOrEnding) {
     if (c.end == RunEnd::ProgramEnd) {
       t.expectRow(1, c.lastWords, 0);
       EXPECT_EQ(t.console.shownPage(), 0);
+      EXPECT_EQ(t.exitStatus, exitCode(c.status));
     } else {
       t.expectRow(1, c.shown);
       EXPECT_EQ(t.s.savedRow, c.shown.empty() ? 1 : 2);

@@ -25,17 +25,18 @@ struct EndCase {
 };
 
 TEST(ProgramEnd, EveryWayOutGivesAStatusAndTheLastTextOnPageZero) {
+  constexpr int kInternal = exitCode(ExitStatus::InternalError);
   const std::vector<EndCase> cases = {
       {"returns", ErrorTarget::ProgramWide, [] {}, 0, ""},
       {"the closing screen's end", ErrorTarget::ProgramWide, [] { throw ProgramEnd{3}; }, 3, ""},
-      {"memory runs short", ErrorTarget::ProgramWide, [] { throw std::bad_alloc(); }, 0,
+      {"memory runs short", ErrorTarget::ProgramWide, [] { throw std::bad_alloc(); }, kInternal,
        "*** Out of memory: Aborting."},
       {"memory runs short while the configuration is read", ErrorTarget::Configuration,
-       [] { throw std::bad_alloc(); }, 0, "*** Out of memory: Aborting."},
+       [] { throw std::bad_alloc(); }, kInternal, "*** Out of memory: Aborting."},
       {"memory runs short in the help viewer", ErrorTarget::HelpFile,
-       [] { throw std::bad_alloc(); }, 0, "*** Out of memory: Aborting."},
+       [] { throw std::bad_alloc(); }, kInternal, "*** Out of memory: Aborting."},
       {"a failure nothing reported", ErrorTarget::ShellCommand,
-       [] { throw std::length_error("basic_string::_M_create"); }, 0,
+       [] { throw std::length_error("basic_string::_M_create"); }, kInternal,
        "*** Internal error: Aborting."},
   };
   for (const EndCase& c : cases) {

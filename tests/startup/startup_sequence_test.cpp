@@ -43,6 +43,7 @@ struct NicknameCase {
 };
 
 TEST(StartupSequence, SettlesTheNicknameFromTailEnvironmentOrPrompt) {
+  constexpr double kAfterTheDial = 100.0;  // seconds; the dial's limit is 45
   const std::vector<NicknameCase> cases = {
       {"command tail", "JOE", std::nullopt, "Zed\r", "JOE", false},
       {"tail with blanks inside", "JOE SMITH", std::nullopt, "Zed\r", "JOE SMITH", false},
@@ -62,7 +63,9 @@ TEST(StartupSequence, SettlesTheNicknameFromTailEnvironmentOrPrompt) {
     t.writeFile("ircrc", ircrc());
     t.system.tail = c.tail;
     if (c.ircnick) t.system.variables["IRCNICK"] = *c.ircnick;
-    t.typeKeys(c.typed);
+    // The keys come after the dial has given up (it reads the keyboard
+    // too): only a prompt waits for them.
+    t.typeKeys(c.typed, kAfterTheDial);
     EXPECT_EQ(startUp(t), RunEnd::ProgramEnd);
     EXPECT_EQ(t.s.nickname, c.nickname);
     EXPECT_EQ(t.s.commandTail, c.tail);

@@ -51,8 +51,17 @@ std::string writeConfiguration(ServerKind kind, const std::filesystem::path& dir
       std::to_string(port),
       "--ping",
       std::to_string(settings.pingSeconds)};
+  if (!settings.operatorLogin.empty()) {
+    arguments.insert(arguments.end(), {"--operator", settings.operatorLogin});
+  }
   if (settings.nickLength > 0) {
     arguments.insert(arguments.end(), {"--nick-length", std::to_string(settings.nickLength)});
+  }
+  if (!settings.password.empty())
+    arguments.insert(arguments.end(), {"--password", settings.password});
+  if (!settings.tlsCertFile.empty()) {
+    arguments.insert(arguments.end(),
+                     {"--tls-cert", settings.tlsCertFile, "--tls-key", settings.tlsKeyFile});
   }
   const int pid = spawnLogged(arguments, (directory / "server.log").string());
   int status = 0;

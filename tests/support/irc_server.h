@@ -40,6 +40,11 @@ inline constexpr const char* kServerDescription = "Yarnwick local server";
 struct ServerSettings {
   int pingSeconds = 120;  // idle time before the server pings a client
   int nickLength = 0;     // the longest nickname; 0 leaves the server's default
+  // A server that takes only TLS on its port shows this certificate; empty: plain.
+  std::string tlsCertFile = "";
+  std::string tlsKeyFile = "";
+  std::string password = "";  // the server password (PASS) clients must give; empty: none
+  std::string operatorLogin = "";  // "NAME:PASSWORD" of an IRC operator; none when empty
 };
 
 // The server runs in a temporary directory of its own, with its

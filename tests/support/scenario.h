@@ -69,6 +69,7 @@ class Scenario {
   ScriptedSystem system{relay, clock, keyboard, serial};
   DosFileSystem files;
   SessionState s;
+  int exitStatus = -1;  // of the last run that ended the program
 
  private:
   std::filesystem::path directory_;
@@ -85,7 +86,8 @@ RunEnd Scenario::run(Body body) {
     return RunEnd::Stalled;
   } catch (const RestartMainLoop&) {
     return RunEnd::Restart;
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd& end) {
+    exitStatus = end.exitStatus;
     return RunEnd::ProgramEnd;
   }
   return RunEnd::Returned;

@@ -76,8 +76,12 @@ class ScriptedSerialLine : public SerialLine {
   void arrive(std::string bytes, double at = 0.0) { incoming_.push_back({at, std::move(bytes)}); }
   // The next read fails with this error number (69 or 57).
   void failNextRead(int errorNumber) { pendingFault_ = errorNumber; }
-  // open() fails with this error number, and every later use with 52.
-  void failOpen(int errorNumber) { openFault_ = errorNumber; }
+  // open() fails with this error number and reason, and every later use
+  // with 52.
+  void failOpen(int errorNumber, std::string reason = "") {
+    openFault_ = errorNumber;
+    openReason_ = std::move(reason);
+  }
 
   const std::string& sent() const { return sent_; }
   const std::string& optionText() const { return optionText_; }
@@ -93,6 +97,7 @@ class ScriptedSerialLine : public SerialLine {
   void sendText(std::string_view text) override;
   void close() override { closed_ = true; }
   int wakeDescriptor() const override { return -1; }
+  std::string openFailure() const override { return openFailed_ ? openReason_ : ""; }
 
  private:
   struct Timed {
@@ -110,6 +115,7 @@ class ScriptedSerialLine : public SerialLine {
   std::string optionText_;
   int pendingFault_ = 0;
   int openFault_ = 0;
+  std::string openReason_;
   bool openFailed_ = false;
   bool closed_ = false;
 };

@@ -112,7 +112,7 @@ TEST_F(LineEditor, CtrlGRoundTripThroughTheHistory) {
 }
 
 TEST_F(LineEditor, KeysOutsideTheTableAreIgnored) {
-  t.typeKeys("a~\x7f\x80\xff\tb\x01\x1a");
+  t.typeKeys("a~\x7f\x80\xff\tb\x01\x1a\n");  // Ctrl-J (10) too: only 13 finishes a line
   t.pressKey(scan::kF1);  // a function key without a text
   t.pressKey(59 + 9);     // F10
   t.typeKeys("c\r");
