@@ -8,6 +8,7 @@
 #include "server/server_message_handler.h"
 #include "session/error_handler.h"
 #include "session/outcomes.h"
+#include "startup/host_stage_reason.h"
 #include "ui/status_line.h"
 
 namespace yarnwick {
@@ -63,16 +64,18 @@ class DialWait {
  public:
   explicit DialWait(SessionState& s) : s_(s), lastKeyCheck_(now(s)) {}
 
-  // Sleeps until a byte waits. The limit is tested only while nothing
-  // waits, so a steady stream of bytes never trips it.
-  void awaitByteWithin(double waitStart, double limit, const FatalEnd& fatal) {
+  // Sleeps until a byte waits; false once the limit has passed. The limit
+  // is tested only while nothing waits, so a steady stream of bytes never
+  // trips it.
+  [[nodiscard]] bool byteWithin(double waitStart, double limit) {
     SerialLine& serial = s_.platform.serial;
     checkKeysIfDue();
     while (serial.bytesWaiting() == 0) {
       takeKeys(s_);
-      if (now(s_) - waitStart > limit) endWith(s_, fatal);
+      if (now(s_) - waitStart > limit) return false;
       serial.awaitByte(kIdleSleep);
     }
+    return true;
   }
 
  private:
@@ -100,7 +103,7 @@ void showConnectLine(SessionState& s, DialWait& wait, double waitStart, std::str
   modemText.erase(0, modemText.find("CONNECT"));
   std::string byte;
   do {
-    wait.awaitByteWithin(waitStart, kDialLimit, kUnusableConnection);
+    if (!wait.byteWithin(waitStart, kDialLimit)) endWith(s, kUnusableConnection);
     byte = serial.read(1);
     if (modemText.size() < kLongestText) modemText += byte;
   } while (byte != "\r");
@@ -130,7 +133,7 @@ void dialNode(SessionState& s) {
   // The received texts are searched after every byte, so a word that was
   // not there before can only have been completed at the end.
   for (;;) {
-    wait.awaitByteWithin(waitStart, kDialLimit, kUnusableConnection);
+    if (!wait.byteWithin(waitStart, kDialLimit)) endWith(s, kUnusableConnection);
     const std::string lastByte = serial.read(1);
     appendBounded(modemText, lastByte);
     if (modemText.ends_with("CONNECT")) showConnectLine(s, wait, waitStart, modemText);
@@ -141,7 +144,10 @@ void dialNode(SessionState& s) {
 }
 
 // One telnet request; true once the terminal server reports the
-// connection, false when it cleared the call.
+// connection, false when it cleared the call. When no connection comes,
+// the last reason the terminal server gave is shown below the message,
+// since the message alone cannot say whether the host was refused, not
+// reached or not trusted.
 bool requestTelnet(SessionState& s) {
   SerialLine& serial = s.platform.serial;
   serial.sendLine("telnet" + s.rc.serverHost + " 6667");
@@ -149,7 +155,7 @@ bool requestTelnet(SessionState& s) {
   const double waitStart = now(s);
   std::string hostText;
   for (;;) {
-    wait.awaitByteWithin(waitStart, kHostLimit, kNoServer);
+    if (!wait.byteWithin(waitStart, kHostLimit)) endWith(s, kNoServer, lastHostReason(hostText));
     appendBounded(hostText, serial.read(1));
     if (hostText.ends_with("connect")) return true;
     if (hostText.ends_with("cleared")) return false;

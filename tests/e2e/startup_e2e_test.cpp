@@ -2,7 +2,10 @@
 // modem and the terminal server would.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "e2e/client_fixture.h"
+#include "support/irc_server.h"
 
 namespace yarnwick::e2e {
 namespace {
@@ -12,6 +15,25 @@ TEST(StartupInTerminal, MissingIrcrcLeavesTheMessageInTheShell) {
   EXPECT_TRUE(run.terminal->waitFor("*** IRCRC file not found: Aborting."))
       << run.terminal->capture();
   EXPECT_TRUE(run.terminal->waitForExit());
+}
+
+// The embedded node cannot reach the host (a loopback port nothing listens
+// on); its reason stays readable below the fatal message once the program
+// has ended.
+TEST(StartupInTerminal, ARefusedHostLeavesTheNodesReasonInTheShell) {
+  const int closedPort = testing::freeLoopbackPort();
+  ClientRun run = startClient(
+      ircrcText(), {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(closedPort)},
+                    {"IRCNICK", "joe"}});
+  ASSERT_TRUE(run.terminal->waitForProgramEnd(30)) << run.terminal->capture();
+  const std::string screen = run.terminal->capture();
+  const std::string message = "*** Unable to connect to server: Aborting.\n";
+  const std::size_t at = screen.find(message);
+  ASSERT_NE(at, std::string::npos) << screen;
+  EXPECT_EQ(screen.compare(at + message.size(), 38, "%Host unreachable: Connection refused\n"), 0)
+      << screen;
+  ASSERT_TRUE(run.terminal->waitForExit());
+  EXPECT_EQ(run.terminal->exitStatus(), 5);
 }
 
 TEST(StartupInTerminal, DialsRegistersAndShowsTheStatusLine) {
