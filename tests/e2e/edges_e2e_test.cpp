@@ -188,7 +188,13 @@ void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
 TEST(EdgesInTerminal, ADialFromDevZeroStaysBoundedAndCtrlCLeavesIt) {
   ClientRun run =
       startClient(ircrcText(), {{"YARNWICK_COM1", "/dev/zero"}}, "joe", 25, kRecordTerminal);
-  ASSERT_TRUE(run.terminal->waitFor("Dialing 5551234")) << run.terminal->capture();
+  // The overflow notices that follow the dial can scroll its line away
+  // within milliseconds; either shows that the dial is under way.
+  ASSERT_TRUE(pollUntil(10, [&] {
+    const std::string shown = run.terminal->capture();
+    return shown.find("Dialing 5551234") != std::string::npos ||
+           shown.find("*** Communications Buffer Overflow") != std::string::npos;
+  })) << run.terminal->capture();
   expectBoundedUntilLeft(run, "C-c");
 }
 
