@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (at < size) {
     // A gap, then a burst of up to 15 bytes.
     const std::uint8_t head = data[at++];
-    now += (head >> 4) * 3;
+    now += static_cast<std::int64_t>(head >> 4) * 3;
     const std::size_t length = std::min<std::size_t>(head & 0x0F, size - at);
     decoder.feed(std::string(reinterpret_cast<const char*>(data + at), length), now);
     at += length;

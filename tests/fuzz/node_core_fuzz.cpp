@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step([&](NodeOutput& o) { core.fromCaller(steps.bytes(), now, o); });
         break;
       case 4:
-        now += steps.byte() * 97;
+        now += static_cast<Millis>(steps.byte()) * 97;
         step([&](NodeOutput& o) { core.tick(now, o); });
         break;
       case 5:

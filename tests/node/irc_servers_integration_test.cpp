@@ -283,8 +283,9 @@ TEST_P(IrcServersThroughTheNode, TypedLinesReachTheServerAsMeant) {
   };
   for (const auto& [typed, heardByBob] : cases) {
     say(typed + "\r");
-    bobHeard().lineWhere([&](const std::string& l) { return l.ends_with(heardByBob); },
-                         "ending with" + heardByBob);
+    const std::string& expected = heardByBob;
+    bobHeard().lineWhere([&](const std::string& l) { return l.ends_with(expected); },
+                         "ending with" + expected);
   }
   heard().line(":joe PART #pc");
 }

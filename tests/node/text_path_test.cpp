@@ -37,14 +37,14 @@ class SevenBitCall {
   // What the caller hears for what the server sends.
   std::string hears(const std::string& serverLines) {
     call_.hostSends(serverLines);
-    const std::string heard = call_.heard();
+    std::string heard = call_.heard();
     EXPECT_TRUE(isSevenBitCallerStream(heard)) << ::testing::PrintToString(heard);
     return heard;
   }
   // What the server gets for what the caller types.
   std::string sends(const std::string& typed) {
     call_.type(typed);
-    const std::string got = call_.hostGot();
+    std::string got = call_.hostGot();
     EXPECT_TRUE(areServerLines(got)) << ::testing::PrintToString(got);
     return got;
   }

@@ -92,7 +92,7 @@ struct Console {
 
 using Step = std::function<void(TextConsole&)>;
 
-Step at(int row, int column, std::string text, bool lineEnd = false) {
+Step at(int row, int column, const std::string& text, bool lineEnd = false) {
   return [=](TextConsole& c) {
     c.locate(row, column);
     c.print(text, lineEnd);
@@ -141,8 +141,13 @@ std::map<int, ColumnSpan> wholeRows(int top, int bottom) {
   return rows;
 }
 
-const std::vector<ChangeCase>& changeCases() {
-  static const std::vector<ChangeCase> cases = {
+// The analyzer loses track of the heap copies std::function makes of the
+// steps inside an initializer list and reports them as leaks.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+
+// Writing text.
+std::vector<ChangeCase> printCases() {
+  return {
       {"a print reports its cells", {}, at(3, 10, "hello"), std::nullopt, {{3, {10, 14}}}},
       {"a wrapped print reports both rows",
        {},
@@ -159,6 +164,12 @@ const std::vector<ChangeCase>& changeCases() {
        at(2, 1, "abXdeY"),
        std::nullopt,
        {{2, {3, 6}}}},
+  };
+}
+
+// Scrolling a window.
+std::vector<ChangeCase> scrollCases() {
+  return {
       {"a line end at the bottom scrolls the window, the new text moving up with it",
        {labelled()},
        at(24, 1, "new", true),
@@ -200,6 +211,12 @@ const std::vector<ChangeCase>& changeCases() {
        at(10, 1, "", true),
        std::nullopt,
        {{10, kWholeRow}}},
+  };
+}
+
+// Clearing, colours, pages and the control characters.
+std::vector<ChangeCase> otherCases() {
+  return {
       {"clearing reports only what was not blank yet",
        {labelled()},
        clear(),
@@ -242,6 +259,16 @@ const std::vector<ChangeCase>& changeCases() {
        std::nullopt,
        {{1, {5, 9}}}},
   };
+}
+
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+
+const std::vector<ChangeCase>& changeCases() {
+  static const std::vector<ChangeCase> cases = [] {
+    std::vector<ChangeCase> all = printCases();
+    for (auto part : {scrollCases(), otherCases()}) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }();
   return cases;
 }
 
@@ -301,10 +328,8 @@ TEST(ScreenChanges, DrawingTheChangesAfterEveryStepEqualsAFullRedraw) {
                                std::string(95, 'w'),
                                "tab\there",
                                "back\b\bspace",
-                               "\x0b"
-                               "home",
-                               "up\x1e\x1e"
-                               "down\x1f",
+                               std::string("\x0b") + "home",
+                               std::string("up\x1e\x1e") + "down\x1f",
                                "two\r\nlines",
                                "\x0c"};
   for (int step = 0; step < 3000; ++step) {
