@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""What a Yarnwick session costs, side by side with irssi on the same machine.
+"""What a Yarnwick session costs, side by side with irssi and WeeChat on the same machine.
 
-Measures, in one run:
-  idle       CPU used by a connected client (embedded dial-up node, local ngircd) over 10 s
-  flood      N server lines sent on the serial line as fast as the pty takes them, the client rendering in
-             tmux at 80x25, ended by a PING whose PONG proves every line was handled
-  irssi      the same flood, in today's syntax over TCP, to irssi in tmux at 80x25
-  keystroke  time from a key written to the terminal until the input row shows it, median of 1,000 keys
+Every client is measured the same way, each in its own run:
+  idle       CPU of a client connected to a local ngircd, over 30 s, its channel window in front
+  flood      N server lines sent as fast as the client takes them, ended by a PING whose PONG proves every
+             line was handled; the client renders in tmux at 80x25 with its channel window in front.
+             Yarnwick is flooded twice: through its embedded dial-up node (the default set-up, the node
+             dialling the flood server) and over a TCP line (YARNWICK_COM1=tcp:...) in its own dialect.
+  peak RSS   after the flood of N lines, and for Yarnwick through the node also after --big-lines
+  paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line
+  keystroke  time from a key written to the client's terminal until the terminal shows it
+The tmux server's CPU in the same runs is reported apart. Each figure is the median of --repeat runs.
 
-Prints one table. Usage: bench/bench.py [--lines N] [--keys N] [--skip-irssi]
+Prints one table, with the date and the machine. Usage:
+  bench/bench.py [--lines N] [--big-lines N] [--paced-seconds S] [--keys N] [--repeat R]
+                 [--client PATH] [--only-yarnwick]
 """
 import argparse
+import datetime
 import os
+import platform
 import pty
 import select
 import shutil
@@ -22,11 +30,12 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import fcntl
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CLIENT = os.path.join(ROOT, "build", "yarnwick")
+PACED_RATE = 32  # lines a second
 
 
 def ircrc(host_line=" irc"):
@@ -38,7 +47,11 @@ def ircrc(host_line=" irc"):
 def cpu_seconds(pid):
     """CPU time of every thread of the process, from the scheduler's nanosecond counters."""
     total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return 0.0
+    for task in tasks:
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
                 total += int(f.read().split()[0])
@@ -47,12 +60,20 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def peak_rss_kib(pid):
+def peak_rss_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
 
 
 class Tmux:
@@ -73,8 +94,15 @@ class Tmux:
     def pid(self):
         return int(self.run("display-message", "-p", "#{pane_pid}").strip())
 
+    def server_pid(self):
+        return int(self.run("display-message", "-p", "#{pid}").strip())
+
     def capture(self):
         return self.run("capture-pane", "-p")
+
+    def keys(self, text):
+        self.run("send-keys", "-l", text)
+        self.run("send-keys", "Enter")
 
     def wait_for(self, text, seconds=20):
         deadline = time.monotonic() + seconds
@@ -89,56 +117,119 @@ class Tmux:
         shutil.rmtree(self.socket_directory, ignore_errors=True)
 
 
-class SerialFarEnd:
-    """The far end of the client's serial line; answers as the modem and the terminal server would.
-    On a pty (the default) the client opens the slave; on TCP it connects to a listening port."""
+class Received:
+    """Bytes that arrive on a descriptor, gathered by a thread so that no sender ever stalls on us."""
 
-    def __init__(self, tcp=False):
-        self.received = b""
-        self.listener = None
-        if tcp:
-            self.listener = socket.socket()
-            self.listener.bind(("127.0.0.1", 0))
-            self.listener.listen(1)
-            self.path = "tcp:127.0.0.1:%d" % self.listener.getsockname()[1]
-            self.master = None
-        else:
-            self.master, slave = os.openpty()
-            self.path = os.ttyname(slave)
-            self.slave = slave  # kept open so the pty stays while the client opens it
+    def __init__(self):
+        self.data = b""
+        self.lock = threading.Condition()
 
-    def accept(self):
-        if self.listener is not None and self.master is None:
-            self.listener.settimeout(20)
-            self.connection, _ = self.listener.accept()
-            self.master = self.connection.fileno()
+    def add(self, chunk):
+        with self.lock:
+            self.data += chunk
+            self.lock.notify_all()
 
-    def wait_for(self, text, seconds=20):
+    def wait_for(self, text, seconds=20, since=0):
         deadline = time.monotonic() + seconds
-        while text not in self.received:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return False
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.1))
-            if ready:
-                self.received += os.read(self.master, 65536)
+        with self.lock:
+            while text not in self.data[since:]:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.lock.wait(min(left, 0.2))
         return True
 
+    def mark(self):
+        with self.lock:
+            return len(self.data)
+
+
+class LoopbackPeer:
+    """One connection accepted on 127.0.0.1, everything it sends gathered by a thread."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.conn = None
+        self.received = Received()
+
+    def accept(self, seconds):
+        self.listener.settimeout(seconds)
+        self.conn, _ = self.listener.accept()
+
+    def gather(self, on_chunk=lambda chunk: None):
+        while True:
+            try:
+                chunk = self.conn.recv(65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.received.add(chunk)
+            on_chunk(chunk)
+
+    def send(self, data):
+        self.conn.sendall(data)
+
+    def close(self):
+        for s in (self.conn, self.listener):
+            if s is not None:
+                s.close()
+
+
+class FloodServer(LoopbackPeer):
+    """An IRC server of today's kind that registers one client, puts it in #pc and then sends what it
+    is told. Serves irssi, WeeChat and Yarnwick's embedded node alike."""
+
+    def __init__(self):
+        super().__init__()
+        self.registered = threading.Event()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        try:
+            self.accept(60)
+        except OSError:
+            return
+        self.gather(self.answer)
+
+    def answer(self, chunk):
+        if b"CAP LS" in chunk:
+            self.send(b":irc.local CAP * LS :\r\n")
+        data = self.received.data.upper()
+        if not self.registered.is_set() and b"NICK" in data and b"USER" in data:
+            self.send(b":irc.local 001 joe :Welcome\r\n:irc.local 376 joe :End of MOTD\r\n"
+                      b":joe!joe@127.0.0.1 JOIN :#pc\r\n")
+            self.registered.set()
+
+
+class SerialFarEnd(LoopbackPeer):
+    """The far end of Yarnwick's TCP line; answers as the modem and the terminal server would and then
+    speaks the client's own early dialect."""
+
+    def __init__(self):
+        super().__init__()
+        self.path = "tcp:127.0.0.1:%d" % self.port
+
     def connect(self):
-        self.accept()
-        assert self.wait_for(b"ATDT5551234\r"), self.received
-        os.write(self.master, b"\r\nCONNECT 2400\r\nWhich Host? ")
-        assert self.wait_for(b"telnet irc 6667\r"), self.received
-        os.write(self.master, b"connect\r\n")
-        assert self.wait_for(b"nick joe\r"), self.received
+        self.accept(20)
+        threading.Thread(target=self.gather, daemon=True).start()
+        assert self.received.wait_for(b"ATDT5551234\r"), self.received.data
+        self.send(b"\r\nCONNECT 2400\r\nWhich Host? ")
+        assert self.received.wait_for(b"telnet irc 6667\r"), self.received.data
+        self.send(b"connect\r\n")
+        assert self.received.wait_for(b"nick joe\r"), self.received.data
+        self.send(b":irc.local 001 joe :Welcome\r\n:joe JOIN #pc\r\n")
 
 
-def flood_lines(n, modern):
+def flood_lines(first, n, modern):
     """Mixed channel messages, joins, parts, nickname changes, notices and numerics."""
     prefix = (lambda nick: f":{nick}!{nick}@127.0.0.1") if modern else (lambda nick: f":{nick}")
-    me = "joe"
     out = []
-    for i in range(n):
+    for i in range(first, first + n):
         kind = i % 10
         if kind < 5:
             out.append(f"{prefix('bob')} PRIVMSG #pc :message number {i} with some words in it")
@@ -149,148 +240,244 @@ def flood_lines(n, modern):
         elif kind == 7:
             out.append(f"{prefix('cy' + str(i % 7))} NICK {':' if modern else ''}cy{(i + 1) % 7}")
         elif kind == 8:
-            out.append(f":irc.local NOTICE {me} :server notice {i}")
+            out.append(f":irc.local NOTICE joe :server notice {i}")
         else:
-            out.append(f":irc.local 322 {me} #chan{i % 50} 12 :a channel topic")
-    return ("\r\n".join(out) + "\r\n").encode()
+            out.append(f":irc.local 322 joe #chan{i % 50} 12 :a channel topic")
+    return "".join(line + "\r\n" for line in out).encode()
 
 
-def write_all(fd, data):
-    view = memoryview(data)
-    while view:
-        written = os.write(fd, view[:65536])
-        view = view[written:]
+# Each client: how it starts in tmux or on a pty, how it shows it is connected, how its channel window
+# comes to the front, which key clears its input line, whether it speaks today's IRC.
+
+class Client:
+    modern = True
+    clear_key = b"\x15"  # Ctrl-U
+
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp()
+        os.chmod(self.home, 0o755)
+
+    def cleanup(self):
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
-def measure(pid, start_cpu, start_time, lines):
-    wall = time.monotonic() - start_time
-    cpu = cpu_seconds(pid) - start_cpu
-    return {"wall s": wall, "cpu s": cpu, "us/line": cpu / lines * 1e6, "peak MiB": peak_rss_kib(pid) / 1024}
+class Yarnwick(Client):
+    name = "Yarnwick"
+    clear_key = b"\x1b"  # Esc drops the line
+
+    def __init__(self, args, tcp_line=None):
+        super().__init__(args)
+        self.tcp_line = tcp_line
+        self.modern = tcp_line is None
+        with open(os.path.join(self.home, "ircrc"), "w", newline="") as f:
+            f.write(ircrc())
+
+    def command(self, port):
+        return self.args.client
+
+    def env(self, port):
+        env = {"IRCNICK": "joe", "TERM": "xterm-256color"}
+        if self.tcp_line:
+            env["YARNWICK_COM1"] = self.tcp_line
+        else:
+            env["YARNWICK_NODE_OPTIONS"] = f"--host irc=127.0.0.1:{port}"
+        return env
+
+    connected = "Yarnwick:"
+    in_channel = "has joined"
+    front = None
 
 
-def bench_flood(lines):
-    # Over a pty the line stands for a serial cable, and a flood faster than the client drains its
-    # 32 KB receive buffer loses bytes by design; a TCP line holds the sender back instead, so the
-    # flood goes over TCP, as irssi's does.
-    far = SerialFarEnd(tcp=True)
-    work = tempfile.mkdtemp()
-    with open(os.path.join(work, "ircrc"), "w", newline="") as f:
-        f.write(ircrc())
-    term = Tmux(CLIENT, work, {"YARNWICK_COM1": far.path, "IRCNICK": "joe", "TERM": "xterm-256color"})
+class Irssi(Client):
+    name = "irssi"
+
+    def __init__(self, args):
+        super().__init__(args)
+        with open(os.path.join(self.home, "config"), "w") as f:
+            f.write('settings = { core = { real_name = "Joe"; user_name = "joe"; nick = "joe"; }; };\n')
+
+    def command(self, port):
+        return f"irssi --home={self.home} -c 127.0.0.1 -p {port} -n joe"
+
+    def env(self, port):
+        return {"TERM": "xterm-256color"}
+
+    connected = "Welcome"
+    in_channel = "/#pc]"  # the status bar of the channel's window
+    front = "/window goto #pc"
+
+
+class WeeChat(Client):
+    name = "WeeChat"
+
+    def command(self, port):
+        startup = (f"/set irc.server_default.nicks joe;/set irc.server_default.username joe;"
+                   f"/server add bench 127.0.0.1/{port} -notls;/connect bench")
+        return f"weechat --dir {self.home} --run-command '{startup}'"
+
+    def env(self, port):
+        return {"TERM": "xterm-256color"}
+
+    connected = "Welcome"
+    in_channel = "] 2:#pc"  # the status bar of the channel's buffer
+    front = "/buffer #pc"
+
+
+def start_in_tmux(client, port):
+    term = Tmux(client.command(port), client.home, client.env(port))
+    return term
+
+
+def bring_channel_to_front(client, term):
+    if client.front:
+        time.sleep(0.3)
+        term.keys(client.front)
+    assert term.wait_for(client.in_channel), f"{client.name}: no channel window\n{term.capture()}"
+    time.sleep(0.5)
+
+
+def connect_for_flood(client):
+    """Starts the client in tmux against a flood server; returns (term, server)."""
+    if isinstance(client, Yarnwick) and client.tcp_line is not None:
+        raise AssertionError("use connect_tcp_line")
+    server = FloodServer()
+    term = start_in_tmux(client, server.port)
+    assert server.registered.wait(30), f"{client.name} did not register\n{term.capture()}"
+    bring_channel_to_front(client, term)
+    return term, server
+
+
+def connect_tcp_line(args):
+    far = SerialFarEnd()
+    client = Yarnwick(args, tcp_line=far.path)
+    term = start_in_tmux(client, 0)
+    far.connect()
+    bring_channel_to_front(client, term)
+    return client, term, far
+
+
+def run_flood(client_factory, args, lines):
+    if client_factory == "tcp":
+        client, term, server = connect_tcp_line(args)
+    else:
+        client = client_factory(args)
+        term, server = connect_for_flood(client)
     try:
-        far.connect()
-        pid = term.pid()
-        term.wait_for("Yarnwick:")
-        os.write(far.master, b":irc.local 001 joe :Welcome\r\n:joe JOIN #pc\r\n")
-        term.wait_for("joined")
-        data = flood_lines(lines, modern=False) + b"PING :done\r\n"
-        start_cpu, start = cpu_seconds(pid), time.monotonic()
-        write_all(far.master, data)
-        assert far.wait_for(b"PONG  irc\r", 600), "no PONG after the flood"
-        return measure(pid, start_cpu, start, lines)
+        pid, tmux_pid = term.pid(), term.server_pid()
+        data = flood_lines(0, lines, client.modern) + b"PING :done\r\n"
+        mark = server.received.mark()
+        cpu, tmux_cpu, start = cpu_seconds(pid), cpu_seconds(tmux_pid), time.monotonic()
+        server.send(data)
+        assert server.received.wait_for(b"PONG", 900, since=mark), f"{client.name}: no PONG after the flood"
+        return {"us/line": (cpu_seconds(pid) - cpu) / lines * 1e6,
+                "tmux us/line": (cpu_seconds(tmux_pid) - tmux_cpu) / lines * 1e6,
+                "wall s": time.monotonic() - start,
+                "peak MiB": peak_rss_mib(pid)}
     finally:
         term.close()
-        shutil.rmtree(work, ignore_errors=True)
+        server.close()
+        client.cleanup()
 
 
-def bench_irssi(lines):
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    port = listener.getsockname()[1]
-    home = tempfile.mkdtemp()
-    with open(os.path.join(home, "config"), "w") as f:
-        f.write("settings = { core = { real_name = \"Joe\"; user_name = \"joe\"; nick = \"joe\"; }; };\n")
-    term = Tmux(f"irssi --home={home} -c 127.0.0.1 -p {port} -n joe", home, {"TERM": "xterm-256color"})
+def run_paced(client_factory, args):
+    client = client_factory(args)
+    term, server = connect_for_flood(client)
     try:
-        listener.settimeout(20)
-        conn, _ = listener.accept()
-        received = b""
-        while b"USER" not in received:
-            chunk = conn.recv(65536)
-            if not chunk:
-                raise RuntimeError("irssi closed the connection")
-            received += chunk
-            if b"CAP LS" in chunk:
-                conn.sendall(b":irc.local CAP * LS :\r\n")
-        conn.sendall(b":irc.local 001 joe :Welcome\r\n:irc.local 376 joe :End of MOTD\r\n"
-                     b":joe!joe@127.0.0.1 JOIN :#pc\r\n")
-        term.wait_for("#pc")
-        pid = int(subprocess.run(["pgrep", "-n", "-f", f"irssi --home={home}"], capture_output=True,
-                                 text=True).stdout.split()[0])
-        data = flood_lines(lines, modern=True) + b"PING :done\r\n"
-        start_cpu, start = cpu_seconds(pid), time.monotonic()
-        conn.sendall(data)
-        conn.settimeout(600)
-        received = b""
-        while b"PONG" not in received or b"done" not in received.split(b"PONG", 1)[1]:
-            chunk = conn.recv(65536)
-            if not chunk:
-                raise RuntimeError("irssi closed the connection")
-            received += chunk
-        return measure(pid, start_cpu, start, lines)
+        pid, tmux_pid = term.pid(), term.server_pid()
+        lines = PACED_RATE * args.paced_seconds
+        cpu, tmux_cpu, start = cpu_seconds(pid), cpu_seconds(tmux_pid), time.monotonic()
+        for i in range(lines):
+            due = start + i / PACED_RATE
+            pause = due - time.monotonic()
+            if pause > 0:
+                time.sleep(pause)
+            server.send(flood_lines(i, 1, client.modern))
+        mark = server.received.mark()
+        server.send(b"PING :done\r\n")
+        assert server.received.wait_for(b"PONG", 60, since=mark), f"{client.name}: no PONG after the run"
+        wall = time.monotonic() - start
+        used = cpu_seconds(pid) - cpu
+        return {"us/line": used / lines * 1e6, "core %": used / wall * 100,
+                "tmux us/line": (cpu_seconds(tmux_pid) - tmux_cpu) / lines * 1e6}
     finally:
         term.close()
-        listener.close()
-        shutil.rmtree(home, ignore_errors=True)
+        server.close()
+        client.cleanup()
 
 
-def bench_idle(seconds=10):
-    port_socket = socket.socket()
-    port_socket.bind(("127.0.0.1", 0))
-    port = port_socket.getsockname()[1]
-    port_socket.close()
+def run_idle(client_factory, args):
+    port = free_port()
     work = tempfile.mkdtemp()
+    os.chmod(work, 0o755)
     conf = subprocess.run([os.path.join(ROOT, "scripts", "irc-server-config.sh"), "ngircd", work, str(port)],
                           capture_output=True, text=True, check=True).stdout.strip()
-    with open(os.path.join(work, "ircrc"), "w", newline="") as f:
-        f.write(ircrc())
     server = subprocess.Popen(["/usr/sbin/ngircd", "-n", "-f", conf],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
-    term = Tmux(CLIENT, work, {"YARNWICK_NODE_OPTIONS": f"--host irc=127.0.0.1:{port}", "IRCNICK": "joe",
-                               "TERM": "xterm-256color"})
+    client = client_factory(args)
+    term = None
     try:
-        assert term.wait_for(" 376 joe"), term.capture()
+        time.sleep(0.5)
+        term = start_in_tmux(client, port)
+        assert term.wait_for(client.connected, 30), f"{client.name}: not connected\n{term.capture()}"
         time.sleep(1)
-        pid = term.pid()
-        start = cpu_seconds(pid)
-        time.sleep(seconds)
-        return {"cpu %": (cpu_seconds(pid) - start) / seconds * 100, "peak MiB": peak_rss_kib(pid) / 1024}
+        term.keys("/join #pc")
+        if client.front:
+            time.sleep(0.5)
+            term.keys(client.front)
+        time.sleep(2)
+        pid, tmux_pid = term.pid(), term.server_pid()
+        cpu, tmux_cpu = cpu_seconds(pid), cpu_seconds(tmux_pid)
+        time.sleep(args.idle_seconds)
+        return {"cpu %": (cpu_seconds(pid) - cpu) / args.idle_seconds * 100,
+                "tmux cpu %": (cpu_seconds(tmux_pid) - tmux_cpu) / args.idle_seconds * 100}
     finally:
-        term.close()
+        if term is not None:
+            term.close()
         server.terminate()
         server.wait()
+        client.cleanup()
         shutil.rmtree(work, ignore_errors=True)
 
 
-def bench_keystroke(keys):
-    far = SerialFarEnd()
-    work = tempfile.mkdtemp()
-    with open(os.path.join(work, "ircrc"), "w", newline="") as f:
-        f.write(ircrc())
-    env = dict(os.environ, YARNWICK_COM1=far.path, IRCNICK="joe", TERM="xterm-256color")
+def drain(fd, seconds):
+    end = time.monotonic() + seconds
+    while True:
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return
+        try:
+            os.read(fd, 65536)
+        except OSError:
+            return
+
+
+def run_keystroke(client_factory, args):
+    """Keys written to the client's own pty (no tmux in between); each sample is the time until the
+    typed letter comes back in what the client writes to its terminal."""
+    client = client_factory(args)
+    server = FloodServer()
+    env = dict(os.environ, **client.env(server.port))
     pid, terminal = pty.fork()
     if pid == 0:
-        os.chdir(work)
-        os.execve(CLIENT, [CLIENT], env)
+        os.chdir(client.home)
+        os.execvpe("/bin/sh", ["/bin/sh", "-c", "exec " + client.command(server.port)], env)
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     try:
-        far.connect()
-        screen = b""
-        deadline = time.monotonic() + 20
-        while b"Yarnwick:" not in screen and time.monotonic() < deadline:
-            if select.select([terminal], [], [], 0.1)[0]:
-                screen += os.read(terminal, 65536)
+        deadline = time.monotonic() + 30
+        while not server.registered.is_set() and time.monotonic() < deadline:
+            drain(terminal, 0.1)
+        assert server.registered.is_set(), f"{client.name} did not register"
+        drain(terminal, 1.0)
+        if client.front:
+            os.write(terminal, client.front.encode() + b"\r")
+        drain(terminal, 1.0)
         samples = []
         letters = b"abcdefghijklmnopqrstuvwxyz"
-        for i in range(keys):
-            if i % 60 == 59:
-                os.write(terminal, b"\x1b")  # drop the line, so the view never slides
-                time.sleep(0.05)
-                while select.select([terminal], [], [], 0.05)[0]:
-                    os.read(terminal, 65536)
+        for i in range(args.keys):
+            if i % 40 == 39:
+                os.write(terminal, client.clear_key)  # an empty line again, so the view never slides
+                drain(terminal, 0.05)
                 continue
             key = letters[i % 26:i % 26 + 1]
             start = time.monotonic()
@@ -300,33 +487,104 @@ def bench_keystroke(keys):
                 if select.select([terminal], [], [], 0.5)[0]:
                     seen += os.read(terminal, 65536)
             samples.append(time.monotonic() - start)
-        return {"median ms": statistics.median(samples) * 1000, "p95 ms": sorted(samples)[int(len(samples) * .95)] * 1000}
+            drain(terminal, 0.002)
+        samples.sort()
+        return {"median ms": statistics.median(samples) * 1000,
+                "p95 ms": samples[int(len(samples) * .95)] * 1000}
     finally:
         os.kill(pid, 15)
         os.waitpid(pid, 0)
-        shutil.rmtree(work, ignore_errors=True)
+        server.close()
+        client.cleanup()
+
+
+def median_of(repeat, run):
+    results = [run() for _ in range(repeat)]
+    return {key: statistics.median(r[key] for r in results) for key in results[0]}
+
+
+def machine():
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    load = os.getloadavg()[0]
+    return f"{model}, {os.cpu_count()} cores, load {load:.1f}, Linux {platform.release()}"
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lines", type=int, default=200000)
+    parser.add_argument("--big-lines", type=int, default=1000000)
+    parser.add_argument("--paced-seconds", type=int, default=60)
+    parser.add_argument("--idle-seconds", type=int, default=30)
     parser.add_argument("--keys", type=int, default=1000)
-    parser.add_argument("--skip-irssi", action="store_true")
+    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--client", default=os.path.join(ROOT, "build", "yarnwick"))
+    parser.add_argument("--only-yarnwick", action="store_true")
     args = parser.parse_args()
+    args.client = os.path.abspath(args.client)
 
-    rows = [("idle", bench_idle()), ("flood yarnwick", bench_flood(args.lines))]
-    if not args.skip_irssi and shutil.which("irssi"):
-        rows.append(("flood irssi", bench_irssi(args.lines)))
-    rows.append(("keystroke", bench_keystroke(args.keys)))
+    clients = [Yarnwick]
+    if not args.only_yarnwick:
+        clients += [c for c, tool in ((Irssi, "irssi"), (WeeChat, "weechat")) if shutil.which(tool)]
+    r = lambda run: median_of(args.repeat, run)
+    fig = {}
+    for c in clients:
+        fig[(c.name, "idle")] = r(lambda: run_idle(c, args))
+        fig[(c.name, "flood")] = r(lambda: run_flood(c, args, args.lines))
+        fig[(c.name, "paced")] = r(lambda: run_paced(c, args))
+        fig[(c.name, "key")] = r(lambda: run_keystroke(c, args))
+    fig[("Yarnwick", "tcp")] = r(lambda: run_flood("tcp", args, args.lines))
+    if args.big_lines:
+        fig[("Yarnwick", "big")] = r(lambda: run_flood(Yarnwick, args, args.big_lines))
 
-    print(f"{'benchmark':<16} measurements   (N = {args.lines} lines)")
-    for name, values in rows:
-        print(f"{name:<16} " + "  ".join(f"{k} {v:.3f}" for k, v in values.items()))
-    flood = dict(rows)
-    if "flood irssi" in flood:
-        ours, theirs = flood["flood yarnwick"], flood["flood irssi"]
-        print(f"{'ratio':<16} cpu/line {ours['us/line'] / theirs['us/line']:.3f}  "
-              f"peak {ours['peak MiB'] / theirs['peak MiB']:.3f}  (yarnwick / irssi)")
+    names = [c.name for c in clients]
+
+    def cell(name, figure, key, form):
+        value = fig.get((name, figure), {}).get(key)
+        return "" if value is None else form.format(value)
+
+    def ratio(figure, key):
+        ours, theirs = fig.get(("Yarnwick", figure), {}).get(key), fig.get(("irssi", figure), {}).get(key)
+        return f"{ours / theirs:.3f}" if ours is not None and theirs else ""
+
+    def row(label, figure, key, form):
+        print(f"| {label} | " + " | ".join(cell(n, figure, key, form) for n in names) +
+              f" | {ratio(figure, key)} |")
+
+    print(f"Yarnwick benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
+          f"{machine()}; medians of {args.repeat}, tmux 80x25, N = {args.lines} lines")
+    print()
+    print("| figure | " + " | ".join(names) + " | Yarnwick / irssi |")
+    print("|---|" + "---|" * len(names) + "---|")
+    row(f"idle CPU, {args.idle_seconds} s connected, % of a core", "idle", "cpu %", "{:.4f}")
+    row("flood through the embedded node (Yarnwick's default), µs CPU per line", "flood", "us/line",
+        "{:.2f}")
+    print(f"| the same flood over `tcp:`, µs CPU per line | {cell('Yarnwick', 'tcp', 'us/line', '{:.2f}')} |"
+          + " |" * (len(names) - 1) + " |")
+    row(f"peak RSS after {args.lines} lines, MiB", "flood", "peak MiB", "{:.1f}")
+    if args.big_lines:
+        print(f"| peak RSS after {args.big_lines} lines through the node, MiB | "
+              f"{cell('Yarnwick', 'big', 'peak MiB', '{:.1f}')} |" + " |" * (len(names) - 1) + " |")
+    row(f"{PACED_RATE} lines/s for {args.paced_seconds} s, µs CPU per line", "paced", "us/line", "{:.0f}")
+    row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
+    row("keystroke to screen, median ms", "key", "median ms", "{:.3f}")
+    row("keystroke to screen, p95 ms", "key", "p95 ms", "{:.3f}")
+    print()
+    print("tmux server's CPU in the same runs (not counted above):")
+    print()
+    print("| figure | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    for label, figure, key, form in (("idle, % of a core", "idle", "tmux cpu %", "{:.4f}"),
+                                     ("flood, µs per line", "flood", "tmux us/line", "{:.2f}"),
+                                     (f"{PACED_RATE} lines/s, µs per line", "paced", "tmux us/line", "{:.0f}")):
+        print(f"| {label} | " + " | ".join(cell(n, figure, key, form) for n in names) + " |")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds Yarnwick and measures what a session costs, next to irssi.
-#   scripts/bench.sh [--lines N] [--keys N] [--skip-irssi]
+# Builds Yarnwick and measures what a session costs, next to irssi and WeeChat
+# (installed here when missing and run as root; they are not test dependencies).
+#   scripts/bench.sh [--lines N] [--big-lines N] [--paced-seconds S] [--idle-seconds S]
+#                    [--keys N] [--repeat R] [--only-yarnwick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-if [ "$(id -u)" -eq 0 ] && ! command -v irssi >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq irssi >/dev/null
+missing=()
+command -v irssi >/dev/null || missing+=(irssi)
+command -v weechat >/dev/null || missing+=(weechat-curses)
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target yarnwick >/dev/null

@@ -30,6 +30,7 @@ constexpr std::array kClientRules{
     ClientRule{"wallops", "WALLOPS", 0, ClientForm::kFreeText},
     ClientRule{"kick", "KICK", 2, ClientForm::kFreeText},
     ClientRule{"quit", "QUIT", 0, ClientForm::kFreeText},
+    ClientRule{"part", "PART", 1, ClientForm::kFreeText},
     ClientRule{"user", "USER", 3, ClientForm::kRegistration},
 };
 
@@ -78,6 +79,15 @@ std::string registrationLine(const ClientRule& rule, const SplitLine& split) {
   return std::string(rule.sendAs) + " " + split.words[0] + " 0 * :" + split.text;
 }
 
+// The caller's own lines spell their command words in lower case (JOIN and
+// PART apart); a line typed through /quote in capitals with its free text
+// already behind a colon is in today's form and goes as typed.
+bool isTodaysForm(const SplitLine& split) {
+  const bool capitals =
+      split.commandWord.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+  return capitals && split.text.front() == ':';
+}
+
 }  // namespace
 
 std::string clientCommandWord(std::string_view line) {
@@ -88,7 +98,7 @@ std::string translateClientLine(std::string_view line) {
   const ClientRule* rule = findRule(clientCommandWord(line));
   if (rule == nullptr) return std::string(line);
   const std::optional<SplitLine> split = splitLine(line, rule->fixedWords);
-  if (!split) return std::string(line);
+  if (!split || isTodaysForm(*split)) return std::string(line);
   switch (rule->form) {
     case ClientForm::kFreeText:
       return freeTextLine(*rule, *split);

@@ -35,7 +35,7 @@ struct EmbeddedNode::Impl {
   std::thread worker;
 
   void serve() {
-    const TextCodec codec(LineCharset::kCodePage437);
+    const TextCodec codec(lineCharset(options));
     NodeCore core(options.settings, codec, [this] { return speed.load(); });
     serveCaller(lineFd, core, stop[0]);
   }

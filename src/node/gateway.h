@@ -39,6 +39,10 @@ class Gateway {
   // Lines the node itself owes by now.
   void due(Millis now, GatewayOutput& out);
   std::optional<Millis> nextDeadline() const;
+  // Bytes the server puts in front of a message of the caller's it relays.
+  std::size_t relayPrefixLength() const {
+    return server_.relayPrefixLength(nicknames_.serverNickname());
+  }
 
  private:
   // Writes one line of today's form for the caller; a PING is answered.

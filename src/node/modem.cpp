@@ -108,16 +108,20 @@ void Modem::result(ModemResult code, ModemSink& sink) {
   sink.toCaller(resultText(code, reporting_, sink.lineSpeed()));
 }
 
+char Modem::carried(char byte) const {
+  return settings_.sevenBit ? static_cast<char>(byte & 0x7F) : byte;
+}
+
 void Modem::receive(std::string_view bytes, Millis now, ModemSink& sink) {
   now_ = now;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const char c = static_cast<char>(bytes[at] & 0x7F);  // the line carries seven bits
+    const char c = carried(bytes[at]);
     if (state_ == State::kOnline) {
       // Pass the whole run of online bytes at once; the escape watch sees each.
       std::string run;
       while (at < bytes.size() && state_ == State::kOnline) {
-        const char b = static_cast<char>(bytes[at++] & 0x7F);
+        const char b = carried(bytes[at++]);
         receiveOnlineByte(b, now, run);
       }
       if (!run.empty()) sink.dataFromCaller(run);

@@ -28,6 +28,7 @@ struct ModemSettings {
   bool busyNextCall = false;      // the next dial answers BUSY
   bool noAnswerNextCall = false;  // the next dial is not answered
   bool answered = false;          // the caller's own modem has connected
+  bool sevenBit = true;           // 7E1 framing: the line carries seven bits of each byte
 };
 
 class Modem {
@@ -72,6 +73,8 @@ class Modem {
   void backToCommandMode(ModemSink& sink);
   void goOnline(ModemSink& sink);
   void result(ModemResult code, ModemSink& sink);
+  // A byte as the line delivers it.
+  char carried(char byte) const;
 
   ModemSettings settings_;
   State state_ = State::kCommand;

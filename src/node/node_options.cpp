@@ -64,7 +64,7 @@ constexpr std::array kOptionRules{
     OptionRule{"--framing", true,
                [](NodeOptions& o, const std::string& v) {
                  if (v != "7E1" && v != "8N1") throw std::invalid_argument("bad framing: " + v);
-                 o.sevenBit = v == "7E1";
+                 o.settings.modem.sevenBit = v == "7E1";
                }},
     OptionRule{"--host", true,
                [](NodeOptions& o, const std::string& v) {
@@ -140,7 +140,7 @@ std::string nodeUsage() {
          "  --pty LINK             create a pty and link LINK to its slave\n"
          "  --listen [ADDR:]PORT   take callers over raw TCP, many at once\n"
          "                         (address 127.0.0.1 unless given)\n"
-         "  --device DEV --speed BPS [--framing 7E1|8N1]\n"
+         "  --device DEV --speed BPS\n"
          "                         a real serial port\n"
          "\n"
          "Options:\n"
@@ -167,6 +167,8 @@ std::string nodeUsage() {
          "  --any-host             connect to any host a caller names; without it\n"
          "                         only the hosts given with --host are reached\n"
          "  --speed BPS            the speed answered in CONNECT\n"
+         "  --framing 7E1|8N1      the caller's framing (default 7E1): a 7E1 caller\n"
+         "                         is sent ASCII, an 8N1 caller code page 437\n"
          "  --lines N              callers served at once on --listen (8); one\n"
          "                         more hears BUSY and is hung up\n"
          "  --answered             each --listen call starts at the terminal\n"

@@ -21,10 +21,9 @@ struct NodeOptions {
   std::optional<std::string> ptyLink;
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
-  int speed = 0;          // 0: the speed the caller set, or the default
-  int lines = 8;          // callers served at once on --listen
-  bool telnet = false;    // callers speak telnet (IAC sequences)
-  bool sevenBit = false;  // 7E1 framing on a device
+  int speed = 0;        // 0: the speed the caller set, or the default
+  int lines = 8;        // callers served at once on --listen
+  bool telnet = false;  // callers speak telnet (IAC sequences)
   // The file the hosts' passwords are read from.
   std::optional<std::string> secretsFile;
   bool help = false;
@@ -35,6 +34,11 @@ constexpr int kDefaultLineSpeed = 2400;
 // The speed given with --speed, else the fallback.
 inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLineSpeed) {
   return options.speed > 0 ? options.speed : fallback;
+}
+
+// The framing decides what the caller can be sent: 7E1 carries ASCII only.
+inline LineCharset lineCharset(const NodeOptions& options) {
+  return options.settings.modem.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437;
 }
 
 // Throws std::invalid_argument naming the offending word.

@@ -35,7 +35,7 @@ void turnAway(int caller) {
 void servePty(const NodeOptions& options, int stopFd,
               const std::function<void(const std::string&)>& ready) {
   PtyLine line(*options.ptyLink);
-  const TextCodec codec(LineCharset::kCodePage437);
+  const TextCodec codec(lineCharset(options));
   NodeSettings settings = options.settings;
   ready(line.slavePath());
   while (line.awaitCaller(stopFd)) {
@@ -62,7 +62,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
       continue;
     }
     calls.start([&options, settings, caller, stopFd] {
-      const TextCodec codec(LineCharset::kCodePage437);
+      const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
       serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet});
       close(caller);
@@ -72,8 +72,8 @@ void serveTcp(const NodeOptions& options, int stopFd,
 }
 
 void serveDevice(const NodeOptions& options, int stopFd) {
-  SerialDevice line(*options.device, options.speed, options.sevenBit);
-  const TextCodec codec(options.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437);
+  SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
+  const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
   const LineWatch watch{[&] { return line.callerDropped(); }};
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {

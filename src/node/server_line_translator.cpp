@@ -6,6 +6,8 @@
 #include "node/ctcp.h"
 #include "node/irc_message.h"
 #include "node/mirc_formatting.h"
+#include "node/numeric_notices.h"
+#include "node/server_text.h"
 
 namespace yarnwick::node {
 enum class ServerForm {
@@ -140,10 +142,23 @@ std::string withoutHopCount(const std::string& trailing) {
   return trailing.substr(blank + 1);
 }
 
+// Some servers put a token of their own (a server id such as "007A")
+// between the hop count and the real name.
+std::string withoutServerToken(const std::string& name) {
+  const std::size_t blank = name.find(' ');
+  if (blank == std::string::npos || blank < 3 || blank > 9) return name;
+  const std::string_view token = std::string_view(name).substr(0, blank);
+  const bool looksLikeId =
+      isDigit(token[0]) &&
+      token.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
+  return looksLikeId ? name.substr(blank + 1) : name;
+}
+
 std::string whoReplyLine(const Params& params) {
   // ":srv 352 me #pc user host server nick flags :hops Real Name"
   if (params.size() < 8) return {};
-  return "WHOREPLY " + joinWords(params, 1, 7) + " :" + withoutHopCount(params[7]);
+  return "WHOREPLY " + joinWords(params, 1, 7) + " :" +
+         withoutServerToken(withoutHopCount(params[7]));
 }
 
 }  // namespace
@@ -219,20 +234,34 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, IrcMessage& m,
   }
 }
 
+void ServerLineTranslator::headList(const IrcMessage& m, const std::string& lead,
+                                    TranslatedServerLine& result) {
+  if (m.command == "321") listHeaded_ = true;
+  if (m.command == "323") listHeaded_ = false;
+  if (m.command != "322" || listHeaded_) return;
+  listHeaded_ = true;
+  result.toCaller.push_back(lead + "321 " + ownNick_ + " Channel :Users Name");
+}
+
 TranslatedServerLine ServerLineTranslator::translate(std::string_view rawLine) {
   TranslatedServerLine result;
   std::optional<IrcMessage> parsed = parseIrcMessage(stripMircFormatting(rawLine));
   if (!parsed) return result;
   IrcMessage& m = *parsed;
   learnFrom(m.prefix, m.command, m.params);
+  ownMask_.learn(m, ownNick_);
   const std::string sender = senderFor(m);
   const std::string lead = sender.empty() ? std::string() : ":" + sender + " ";
+  headList(m, lead, result);
   const ServerRule* rule = findRule(m.command);
-  if (rule == nullptr) {
-    result.toCaller.push_back(lead + m.command + m.afterCommand);
-  } else {
+  if (rule != nullptr) {
     writeEarlyForm(*rule, m, lead + std::string(rule->sendAs), result);
+  } else if (!isNumericCommand(m.command)) {
+    result.toCaller.push_back(lead + m.command + m.afterCommand);
+  } else if (std::optional<std::string> notice = numericNotice(m)) {
+    result.toCaller.push_back(std::move(*notice));
   }
+  for (std::string& line : result.toCaller) line = withoutControlBytes(line);
   return result;
 }
 

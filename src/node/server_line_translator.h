@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "node/own_mask.h"
+
 namespace yarnwick::node {
 
 struct IrcMessage;
@@ -25,16 +27,26 @@ class ServerLineTranslator {
 
   const std::string& ownNickname() const { return ownNick_; }
   const std::string& serverName() const { return serverName_; }
+  // Bytes the server puts in front of a message of the caller's it relays.
+  // The relayed prefix carries the name the server knows, which may differ
+  // from the caller's own (serverNick empty: not known apart).
+  std::size_t relayPrefixLength(std::string_view serverNick) const {
+    return ownMask_.relayPrefixLength(serverNick.empty() ? std::string_view(ownNick_) : serverNick);
+  }
 
  private:
   std::string senderFor(const IrcMessage& message) const;
   void writeEarlyForm(const ServerRule& rule, IrcMessage& message, const std::string& head,
                       TranslatedServerLine& result) const;
+  // The heading some servers leave out before their first list entry.
+  void headList(const IrcMessage& message, const std::string& lead, TranslatedServerLine& result);
   void learnFrom(const std::string& prefix, const std::string& command,
                  const std::vector<std::string>& params);
 
   std::string ownNick_;     // as the server last named the caller
   std::string serverName_;  // from the first reply the server sent
+  OwnMask ownMask_;
+  bool listHeaded_ = false;  // a list heading went out since the last end of list
 };
 
 }  // namespace yarnwick::node

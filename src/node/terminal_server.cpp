@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "node/long_lines.h"
+#include "node/server_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -27,12 +29,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // A failure reason comes from the system's own texts; it must not pass for
 // either word the caller waits for.
-std::string_view hostStageSafe(std::string_view reason) {
+std::string hostStageSafe(std::string_view reason) {
   if (reason.find("connect") != std::string_view::npos ||
       reason.find("cleared") != std::string_view::npos) {
     return "no answer";
   }
-  return reason;
+  return withoutControlBytes(reason);
 }
 
 }  // namespace
@@ -152,8 +154,9 @@ void TerminalServer::notReached(std::string_view lead, std::string_view reason,
 }
 
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
+  fitForServer(lines, gateway_.relayPrefixLength());
   for (const std::string& early : lines.toCaller) {
-    out.toCaller += codec_.toLine(early);
+    out.toCaller += withoutControlBytes(codec_.toLine(early));
     out.toCaller += kLineEnd;
   }
   for (const std::string& line : lines.toServer) {
@@ -164,11 +167,11 @@ void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
 
 void TerminalServer::callerLine(const std::string& line, Millis now, TerminalOutput& out) {
   // The echo is the caller's own bytes: it recognises only its own spellings.
-  out.toCaller += line;
+  out.toCaller += withoutControlBytes(codec_.asCarried(line));
   out.toCaller += kLineEnd;
   if (settings_.raw) return;
   GatewayOutput lines;
-  gateway_.fromCaller(line, now, lines);
+  gateway_.fromCaller(codec_.fromLine(line), now, lines);
   deliver(lines, out);
 }
 
@@ -198,7 +201,7 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
   }
   stage_ = Stage::kIdle;
   out.toCaller += kCleared;
-  out.toCaller += reason;
+  out.toCaller += withoutControlBytes(reason);
   out.toCaller += kLineEnd;
   out.callCleared = true;
 }

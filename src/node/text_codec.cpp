@@ -38,17 +38,32 @@ std::size_t sequenceLength(unsigned char lead) {
   return 0;
 }
 
-bool isValidUtf8(std::string_view text) {
+// The length of the valid UTF-8 sequence at the start of the text, 0 when
+// it does not begin with one.
+std::size_t validSequenceAt(std::string_view text) {
+  const std::size_t length = sequenceLength(static_cast<unsigned char>(text[0]));
+  if (length == 0 || length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!isContinuation(static_cast<unsigned char>(text[i]))) return 0;
+  }
+  return length;
+}
+
+// The text cut into runs that are all valid UTF-8 or all not.
+template <typename OnRun>
+void forEachRun(std::string_view text, OnRun onRun) {
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[at]));
-    if (length == 0 || at + length > text.size()) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      if (!isContinuation(static_cast<unsigned char>(text[at + i]))) return false;
+    const bool valid = validSequenceAt(text.substr(at)) > 0;
+    std::size_t end = at;
+    while (end < text.size()) {
+      const std::size_t length = validSequenceAt(text.substr(end));
+      if ((length > 0) != valid) break;
+      end += valid ? length : 1;
     }
-    at += length;
+    onRun(text.substr(at, end - at), valid);
+    at = end;
   }
-  return true;
 }
 
 }  // namespace
@@ -77,21 +92,41 @@ class TransliterationLocale {
 
 }  // namespace
 
-TextCodec::TextCodec(LineCharset charset) {
+TextCodec::TextCodec(LineCharset charset) : charset_(charset) {
   const char* target = charset == LineCharset::kAscii ? "ASCII//TRANSLIT" : "CP437//TRANSLIT";
   fromUtf8_ = openConverter(target, "UTF-8");
   fromLatin1_ = openConverter(target, "ISO-8859-1");
+  fromCodePage_ = openConverter("UTF-8", "CP437");
 }
 
 TextCodec::~TextCodec() {
   iconv_close(asDescriptor(fromUtf8_));
   iconv_close(asDescriptor(fromLatin1_));
+  iconv_close(asDescriptor(fromCodePage_));
 }
 
 std::string TextCodec::toLine(std::string_view utf8) const {
   if (isPlainAscii(utf8)) return std::string(utf8);
   const TransliterationLocale locale;
-  return convert(isValidUtf8(utf8) ? fromUtf8_ : fromLatin1_, utf8);
+  std::string out;
+  forEachRun(utf8, [&](std::string_view run, bool valid) {
+    out += convert(valid ? fromUtf8_ : fromLatin1_, run);
+  });
+  return out;
+}
+
+std::string TextCodec::asCarried(std::string_view bytes) const {
+  std::string carried(bytes);
+  if (charset_ == LineCharset::kAscii) {
+    for (char& c : carried) c = static_cast<char>(c & 0x7F);
+  }
+  return carried;
+}
+
+std::string TextCodec::fromLine(std::string_view bytes) const {
+  if (charset_ == LineCharset::kAscii || isPlainAscii(bytes)) return asCarried(bytes);
+  const TransliterationLocale locale;
+  return convert(fromCodePage_, bytes);
 }
 
 std::string TextCodec::convert(void* descriptor, std::string_view text) const {
@@ -100,24 +135,22 @@ std::string TextCodec::convert(void* descriptor, std::string_view text) const {
   std::string in(text);
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
-  std::string out(in.size() * 4 + 16, '\0');
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
+  std::string out;
+  char chunk[256];
   while (inLeft > 0) {
-    if (iconv(d, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) break;  // cannot happen: four output bytes per input byte
+    char* outPtr = chunk;
+    std::size_t outLeft = sizeof chunk;
+    const std::size_t done = iconv(d, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(chunk, outPtr);
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     // A character the target cannot even transliterate: skip it whole.
     std::size_t skip =
         descriptor == fromUtf8_ ? sequenceLength(static_cast<unsigned char>(*inPtr)) : 1;
     if (skip == 0 || skip > inLeft) skip = 1;
     inPtr += skip;
     inLeft -= skip;
-    if (outLeft > 0) {
-      *outPtr++ = '?';
-      --outLeft;
-    }
+    out += '?';
   }
-  out.resize(out.size() - outLeft);
   return out;
 }
 

@@ -65,6 +65,19 @@ std::string trimmedRowAsUtf8(std::string glyphs) {
   return cp437::toUtf8(glyphs);
 }
 
+// The glyphs of code page 437 as wide characters, looked up once.
+const std::array<wchar_t, 256>& wideGlyphs() {
+  static const std::array<wchar_t, 256> glyphs = [] {
+    std::array<wchar_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      table[static_cast<std::size_t>(byte)] =
+          static_cast<wchar_t>(cp437::toUnicode(static_cast<std::uint8_t>(byte)));
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() = default;
@@ -90,18 +103,26 @@ void CursesTerminal::start() {
     throw std::runtime_error("this terminal cannot be driven full screen (check TERM)");
   }
   set_term(screen_);
+  // Until curses has been ended and resumed once, it takes itself to be
+  // starting up and writes every cursor movement out on its own; ended once
+  // here, it sends each frame in one write.
+  endwin();
   raw();
   noecho();
   nonl();
   keypad(stdscr, FALSE);  // keys are decoded from the raw bytes
   typeahead(-1);          // never hold back a screen update for typed keys
   leaveok(stdscr, TRUE);
+  idlok(stdscr, TRUE);  // a scrolled window goes out as a scroll of the terminal
   curs_set(0);
   colours_ = has_colors();
   if (colours_) {
     start_color();
     colourCount_ = COLORS;
   }
+  looks_ = {};
+  pairs_ = {};
+  nextPair_ = 1;
   signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
   openWakeDescriptors();
   started_ = true;
@@ -129,7 +150,7 @@ void CursesTerminal::closeWakeDescriptors() {
   keyTimerArmed_ = false;
 }
 
-void CursesTerminal::attach(const TextConsole& console) {
+void CursesTerminal::attach(TextConsole& console) {
   console_ = &console;
   redrawAll_ = true;
 }
@@ -229,10 +250,17 @@ void CursesTerminal::handleResize() {
 }
 
 void CursesTerminal::flushIfDue() {
-  if (nowMs() - lastFlushMs_ > kFlushIntervalMs) flush();
+  if (nowMs() - lastFlushMs_ > kFlushIntervalMs) pushScreen();
 }
 
 void CursesTerminal::flush() {
+  // Every sleep of the program is preceded by a flush: whatever ends the
+  // sleep is looked at by the next key read.
+  checkInputNext_ = true;
+  pushScreen();
+}
+
+void CursesTerminal::pushScreen() {
   if (!started_ || suspended_) return;
   if (afterCommand_) return writeNewRowsAfterCommand();
   lastFlushMs_ = nowMs();
@@ -263,37 +291,88 @@ void CursesTerminal::drawNotice() {
 }
 
 short CursesTerminal::pairFor(short foreground, short background) {
-  const int key = foreground * 256 + background;
-  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 15) return 0;
+  short& pair = pairs_[static_cast<std::size_t>(foreground * 16 + background)];
+  if (pair != 0) return pair;
   if (nextPair_ >= COLOR_PAIRS || nextPair_ == 0x7FFF) return 0;
-  const short pair = nextPair_++;
+  pair = nextPair_++;
   init_pair(pair, foreground, background);
-  pairs_.emplace(key, pair);
   return pair;
 }
 
-void CursesTerminal::draw() {
-  if (redrawAll_) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-  }
-  const int page = console_->shownPage();
+const CursesTerminal::Look& CursesTerminal::lookOf(std::uint8_t attribute) {
+  Look& look = looks_[attribute];
+  if (look.known) return look;
+  const CellStyle style = styleForAttribute(attribute, colours_ ? colourCount_ : 0);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.reverse) attributes |= A_REVERSE;
+  look = Look{attributes, colours_ ? pairFor(style.foreground, style.background) : short{0}, true};
+  return look;
+}
+
+int CursesTerminal::lastShownRow() const {
+  return std::min(kRows, LINES + hiddenTopRows());
+}
+
+void CursesTerminal::drawCells(int page, int row, ColumnSpan span) {
   const int hidden = hiddenTopRows();
-  const int lastRow = std::min(kRows, LINES + hidden);
-  for (int row = 1 + hidden; row <= lastRow; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = console_->cell(page, row, column);
-      const CellStyle style = styleForAttribute(cell.attribute, colours_ ? colourCount_ : 0);
-      attr_t attributes = A_NORMAL;
-      if (style.bold) attributes |= A_BOLD;
-      if (style.reverse) attributes |= A_REVERSE;
-      const short pair = colours_ ? pairFor(style.foreground, style.background) : 0;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::toUnicode(cell.glyph)), L'\0'};
-      cchar_t shown;
-      setcchar(&shown, glyph, attributes, pair, nullptr);
-      mvwadd_wch(stdscr, row - 1 - hidden, column - 1,
-                 &shown);  // the last cell reports ERR; it is drawn
-    }
+  if (row <= hidden || row > lastShownRow()) return;
+  const std::array<wchar_t, 256>& glyphs = wideGlyphs();
+  std::array<cchar_t, kColumns> shown{};
+  const int count = span.last - span.first + 1;
+  for (int i = 0; i < count; ++i) {
+    const Cell& cell = console_->cell(page, row, span.first + i);
+    const Look& look = lookOf(cell.attribute);
+    const wchar_t glyph[2] = {glyphs[cell.glyph], L'\0'};
+    setcchar(&shown[static_cast<std::size_t>(i)], glyph, look.attributes, look.pair, nullptr);
+  }
+  // Written as a run: the cursor stays, so the last cell of the screen
+  // needs no special care.
+  mvwadd_wchnstr(stdscr, row - 1 - hidden, span.first - 1, shown.data(), count);
+}
+
+void CursesTerminal::drawWhole(int page) {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  console_->takeChanges(page);  // everything is drawn now
+  for (int row = 1; row <= kRows; ++row) drawCells(page, row, {1, kColumns});
+}
+
+void CursesTerminal::drawChanges(int page) {
+  const ScreenChanges changes = console_->takeChanges(page);
+  if (changes.scroll) scrollShown(page, *changes.scroll);
+  for (int row = 1; row <= kRows; ++row) {
+    const ColumnSpan span = changes.rows[static_cast<std::size_t>(row - 1)];
+    if (!span.empty()) drawCells(page, row, span);
+  }
+}
+
+void CursesTerminal::scrollShown(int page, const WindowScroll& scroll) {
+  // Rows scrolled up out of sight above the terminal are simply gone; rows
+  // below its bottom would bring in what was never drawn, so such a window
+  // is drawn anew.
+  const int top = std::max(scroll.top, hiddenTopRows() + 1);
+  if (scroll.bottom > lastShownRow() || scroll.rows > scroll.bottom - top) {
+    for (int row = top; row <= scroll.bottom; ++row) drawCells(page, row, {1, kColumns});
+    return;
+  }
+  // The scroll is done on the curses screen too, so that curses can send
+  // it as a scroll of the terminal instead of the window's rows again.
+  const int hidden = hiddenTopRows();
+  wsetscrreg(stdscr, top - 1 - hidden, scroll.bottom - 1 - hidden);
+  scrollok(stdscr, TRUE);
+  wscrl(stdscr, scroll.rows);
+  scrollok(stdscr, FALSE);
+  wsetscrreg(stdscr, 0, LINES - 1);
+}
+
+void CursesTerminal::draw() {
+  const int page = console_->shownPage();
+  if (redrawAll_ || page != drawnPage_) {
+    drawWhole(page);
+  } else {
+    drawChanges(page);
   }
   wnoutrefresh(stdscr);
   doupdate();
@@ -327,6 +406,26 @@ void CursesTerminal::readInput() {
   if (!inputOpen_) return;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0) return;
+  readWaitingInput();
+}
+
+void CursesTerminal::checkInput() {
+  checkInputNext_ = false;
+  lastInputCheckMs_ = nowMs();
+  if (epollFd_ < 0) {
+    serviceSignals();
+    return readInput();
+  }
+  std::array<epoll_event, 3> ready{};
+  const int count = ::epoll_wait(epollFd_, ready.data(), static_cast<int>(ready.size()), 0);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ready[static_cast<std::size_t>(i)].data.fd;
+    if (fd == signals_.descriptor()) serviceSignals();
+    if (fd == STDIN_FILENO && inputOpen_) readWaitingInput();
+  }
+}
+
+void CursesTerminal::readWaitingInput() {
   char bytes[kReadChunk];
   const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
   if (count > 0) {
@@ -354,8 +453,7 @@ void CursesTerminal::armKeyTimer() {
 
 std::optional<std::string> CursesTerminal::pollKey() {
   if (!started_) return std::nullopt;
-  serviceSignals();
-  readInput();
+  if (checkInputNext_ || nowMs() - lastInputCheckMs_ >= kBusyInputCheckMs) checkInput();
   flushIfDue();
   std::optional<std::string> key = decoder_.next(nowMs());
   if (key && afterCommand_) endCommandInterlude();
@@ -366,15 +464,18 @@ std::optional<std::string> CursesTerminal::pollKey() {
 void CursesTerminal::waitForKey() {
   if (!started_) return;
   flush();
-  for (;;) {
-    serviceSignals();
-    readInput();
-    if (decoder_.hasKey(nowMs())) break;
-    flush();  // a resize redraws here
+  checkInput();
+  while (!decoder_.hasKey(nowMs())) {
+    pushScreen();  // a resize redraws here
     pollfd wake[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
                       {signals_.descriptor(), POLLIN, 0}};
     const std::int64_t timeoutMs = decoder_.timeout(nowMs());
-    ::poll(wake, 2, static_cast<int>(timeoutMs));
+    if (::poll(wake, 2, static_cast<int>(timeoutMs)) <= 0) continue;
+    // What woke the sleep is acted on at once: the key read that follows
+    // need not ask again.
+    lastInputCheckMs_ = nowMs();
+    if (wake[1].revents != 0) serviceSignals();
+    if (wake[0].revents != 0 && inputOpen_) readWaitingInput();
   }
   if (afterCommand_) endCommandInterlude();
   armKeyTimer();

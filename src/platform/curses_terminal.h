@@ -7,9 +7,9 @@
 // raw. Keys are read as raw bytes from standard input and decoded by
 // KeyDecoder, whatever TERM claims. The screen is pushed when the program
 // is about to wait and at most every kFlushIntervalMs while it is busy.
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +27,9 @@ class CursesTerminal : public Keyboard {
  public:
   static constexpr std::int64_t kFlushIntervalMs = 30;
   static constexpr int kReadChunk = 4096;
+  // While the program is busy and has not slept, the key read asks the
+  // system whether input or a signal waits at most this often.
+  static constexpr std::int64_t kBusyInputCheckMs = 1;
 
   CursesTerminal();  // touches nothing yet
   ~CursesTerminal() override;
@@ -38,7 +41,7 @@ class CursesTerminal : public Keyboard {
   // cannot be driven at all.
   void start();
   // The console whose shown page is drawn.
-  void attach(const TextConsole& console);
+  void attach(TextConsole& console);
   // Draws the shown page now (nothing when it has not changed).
   void flush();
   // Flushes when the last flush is more than kFlushIntervalMs old.
@@ -81,23 +84,44 @@ class CursesTerminal : public Keyboard {
  private:
   static std::int64_t nowMs();
   void readInput();
+  void readWaitingInput();
+  // Acts on what waits on standard input and the signal descriptor: one
+  // call to the system, and none at all between two checks of a busy
+  // program.
+  void checkInput();
   void inputGone();
   // Hands the end to the termination handler, or ends the program by the
   // signal with the terminal restored.
   void terminate(int signalNumber);
   void handleResize();
   void armKeyTimer();
+  // Brings the terminal up to date with the shown page.
+  void pushScreen();
   void draw();
+  void drawWhole(int page);
+  void drawChanges(int page);
+  void drawCells(int page, int row, ColumnSpan span);
   void drawNotice();
   bool fits() const;
+  // The curses attributes and colour pair of a cell attribute, worked out
+  // once per attribute.
+  struct Look {
+    unsigned int attributes = 0;  // attr_t
+    short pair = 0;
+    bool known = false;
+  };
+  const Look& lookOf(std::uint8_t attribute);
   int hiddenTopRows() const;
+  // The last row of the page that the terminal shows.
+  int lastShownRow() const;
+  void scrollShown(int page, const WindowScroll& scroll);
   short pairFor(short foreground, short background);
   void openWakeDescriptors();
   void closeWakeDescriptors();
   void writeNewRowsAfterCommand();
   void endCommandInterlude();
 
-  const TextConsole* console_ = nullptr;
+  TextConsole* console_ = nullptr;
   screen* screen_ = nullptr;
   bool started_ = false;
   bool suspended_ = false;
@@ -117,7 +141,9 @@ class CursesTerminal : public Keyboard {
   int drawnPage_ = -1;
   std::uint64_t bellsRung_ = 0;
   std::int64_t lastFlushMs_ = 0;
-  std::map<int, short> pairs_;  // foreground * 256 + background -> pair number
+  std::array<Look, 256> looks_{};
+  // Colour pair numbers by curses foreground * 16 + background; 0 for none yet.
+  std::array<short, 256> pairs_{};
   short nextPair_ = 1;
   KeyDecoder decoder_;
   TerminalSignals signals_;
@@ -125,6 +151,8 @@ class CursesTerminal : public Keyboard {
   int epollFd_ = -1;
   int keyTimerFd_ = -1;
   bool keyTimerArmed_ = false;
+  bool checkInputNext_ = true;  // the program slept since input was last looked at
+  std::int64_t lastInputCheckMs_ = 0;
 };
 
 }  // namespace yarnwick

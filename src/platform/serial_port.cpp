@@ -93,14 +93,13 @@ std::string SerialPort::read(int n) {
     // Take what waits, at least what was asked for; a fault of the buffer
     // is reported at the read that finds it, after the bytes before it.
     const auto waiting = static_cast<std::size_t>(receiver_->waiting());
-    SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting));
+    SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting), waiting > wanted);
     if (taken.fault != 0) {
       faults_.raise(taken.fault);
       return "";
     }
     staged_ = std::move(taken.bytes);
     stagedAt_ = 0;
-    if (staged_.size() > wanted) receiver_->holdWake(true);
   }
   std::string bytes = staged_.substr(stagedAt_, wanted);
   stagedAt_ += bytes.size();

@@ -162,6 +162,7 @@ void SerialReceiver::holdWake(bool held) {
 }
 
 void SerialReceiver::updateWake() {
+  waiting_.store(static_cast<int>(ring_.size()), std::memory_order_release);
   const bool bytesWait = ring_.size() > 0 || wakeHeld_;
   if (bytesWait == wakeRaised_) return;
   if (bytesWait) {
@@ -184,12 +185,7 @@ int SerialReceiver::dueFault() {
   return 0;
 }
 
-int SerialReceiver::waiting() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(ring_.size());
-}
-
-SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
+SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
   std::unique_lock lock(mutex_);
   Taken taken;
   while (taken.bytes.size() < n) {
@@ -201,6 +197,7 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
     // A read larger than the buffer is served in pieces as it fills.
     if (ring_.size() >= wanted || ring_.room() == 0) {
       taken.bytes += ring_.take(wanted);
+      if (holdWake) wakeHeld_ = true;
       offerCarrierLoss();
       updateWake();
       // A held-back reader is woken once a block fits, not for every byte

@@ -6,6 +6,7 @@
 // failed read of the line reports 57 at the next read and reading goes on.
 // When the far end goes away the line delivers "\r\nNO CARRIER\r\n" once,
 // as a modem does when the carrier drops.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -35,10 +36,14 @@ class SerialReceiver {
     int fault = 0;  // 69 or 57 when a fault was due; then no bytes
   };
 
-  int waiting() const;
+  // Read without the lock, so that counting costs what reading a number
+  // costs; it may lag a block still being stored.
+  int waiting() const { return waiting_.load(std::memory_order_acquire); }
   // Waits until n bytes are there and takes them. A fault that is due
   // comes back instead, alone: a lost byte (69) before a line fault (57).
-  Taken take(std::size_t n);
+  // With holdWake the wake descriptor stays readable for the bytes taken
+  // (as holdWake(true) would, without lowering and raising it in between).
+  Taken take(std::size_t n, bool holdWake = false);
   // While the caller holds bytes it took but has not handed out yet, the
   // wake descriptor stays readable; released once they are gone.
   void holdWake(bool held);
@@ -60,6 +65,8 @@ class SerialReceiver {
   void deliver(std::string_view data);
   void endOfLink();
   void offerCarrierLoss();
+  // After every change of the ring: the count for waiting() and the wake
+  // descriptor follow it.
   void updateWake();
   bool wakeHeld_ = false;
   int dueFault();
@@ -70,6 +77,7 @@ class SerialReceiver {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   ByteRing ring_;
+  std::atomic<int> waiting_{0};  // ring_.size(), kept for waiting()
   bool wakeRaised_ = false;
   bool overflow_ = false;
   bool lineFault_ = false;

@@ -48,8 +48,15 @@ void TextConsole::setWindow(int top, int bottom) {
   cursor() = Cursor{top_, 1};
 }
 
+void TextConsole::put(int row, int column, Cell cell) {
+  Cell& shown = pages_[active_][row - 1][column - 1];
+  if (shown.glyph == cell.glyph && shown.attribute == cell.attribute) return;
+  shown = cell;
+  changes_[active_].markCells(row, column, column);
+}
+
 void TextConsole::blankRow(int row) {
-  for (Cell& c : pages_[active_][row - 1]) c = Cell{kBlank, attribute_};
+  for (int column = 1; column <= kColumns; ++column) put(row, column, Cell{kBlank, attribute_});
 }
 
 void TextConsole::clearWindow() {
@@ -61,6 +68,7 @@ void TextConsole::clearWindow() {
 void TextConsole::scrollUp() {
   Page& page = pages_[active_];
   std::copy(page.begin() + top_, page.begin() + bottom_, page.begin() + top_ - 1);
+  changes_[active_].scrolledUp(top_, bottom_);
   blankRow(bottom_);
 }
 
@@ -79,7 +87,7 @@ void TextConsole::lineEnd() {
 void TextConsole::putGlyph(std::uint8_t glyph) {
   if (cursor().column > kColumns) lineEnd();
   Cursor& c = cursor();
-  at(c.row, c.column) = Cell{glyph, attribute_};
+  put(c.row, c.column, Cell{glyph, attribute_});
   ++c.column;  // past column 80 the wrap waits for the next character
 }
 
@@ -88,7 +96,7 @@ void TextConsole::tabulate() {
   Cursor& c = cursor();
   const int stop = std::min(((c.column - 1) / 8 + 1) * 8 + 1, kColumns + 1);
   while (c.column < stop) {
-    at(c.row, c.column) = Cell{kBlank, attribute_};
+    put(c.row, c.column, Cell{kBlank, attribute_});
     ++c.column;
   }
 }
@@ -102,7 +110,7 @@ bool TextConsole::putControl(std::uint8_t byte) {
     case 8:
       if (c.column > 1) {
         --c.column;
-        at(c.row, c.column) = Cell{kBlank, attribute_};
+        put(c.row, c.column, Cell{kBlank, attribute_});
       }
       break;
     case 9:

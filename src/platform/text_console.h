@@ -13,6 +13,7 @@
 
 #include "platform/fault_relay.h"
 #include "platform/keyboard.h"
+#include "platform/screen_changes.h"
 
 namespace yarnwick {
 
@@ -23,8 +24,8 @@ struct Cell {
 
 class TextConsole {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = kScreenRows;
+  static constexpr int kColumns = kScreenColumns;
   static constexpr int kPages = 2;
   static constexpr int kFunctionKeys = 10;
   static constexpr std::size_t kFunctionKeyTextLimit = 15;
@@ -75,6 +76,9 @@ class TextConsole {
   // Grows with every change of what a page shows, so a renderer can skip
   // unchanged screens.
   std::uint64_t revision() const { return revision_; }
+  // What changed on the page since the last call for it, for a renderer
+  // that keeps the page as last drawn.
+  ScreenChanges takeChanges(int page) { return changes_[page].take(); }
   // Bells printed so far (byte 7).
   std::uint64_t bells() const { return bells_; }
 
@@ -87,7 +91,8 @@ class TextConsole {
 
   Cursor& cursor() { return cursors_[active_]; }
   const Cursor& cursor() const { return cursors_[active_]; }
-  Cell& at(int row, int column) { return pages_[active_][row - 1][column - 1]; }
+  // Writes one cell of the active page, noting it when it changes.
+  void put(int row, int column, Cell cell);
   void putGlyph(std::uint8_t glyph);
   // Acts on a control byte; false for any other byte, which shows its glyph.
   bool putControl(std::uint8_t byte);
@@ -100,6 +105,7 @@ class TextConsole {
   Keyboard& keyboard_;
   std::array<Page, kPages> pages_{};
   std::array<Cursor, kPages> cursors_{};
+  std::array<ChangeTracker, kPages> changes_{};
   int active_ = 0;
   int shown_ = 0;
   int top_ = 1;

@@ -22,8 +22,7 @@ void ChatSession::SetUp() {
                                     "--host irc=127.0.0.1:" + std::to_string(server_->port())},
                                    {"IRCNICK", nickname()}});
   // Registration is complete when the message of the day has ended.
-  ASSERT_TRUE(screen().waitFor(" 376 " + nickname() + " :", 15))
-      << screen().capture() << server_->log();
+  ASSERT_TRUE(screen().waitFor("*** End of", 15)) << screen().capture() << server_->log();
 }
 
 IiParticipant& ChatSession::bob() {

@@ -106,7 +106,7 @@ TEST(EdgesInTerminal, EachEndingSignalWhileConnectedRestoresTheTerminal) {
         {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},
          {"IRCNICK", nickname}},
         "", 25, kRecordTerminal);
-    ASSERT_TRUE(run.terminal->waitFor(" 376 " + nickname + " :", 15)) << run.terminal->capture();
+    ASSERT_TRUE(run.terminal->waitFor("*** End of", 15)) << run.terminal->capture();
     endBySignal(run, signal);
   }
 }
@@ -188,7 +188,13 @@ void expectBoundedUntilLeft(ClientRun& run, const std::string& leaveKey) {
 TEST(EdgesInTerminal, ADialFromDevZeroStaysBoundedAndCtrlCLeavesIt) {
   ClientRun run =
       startClient(ircrcText(), {{"YARNWICK_COM1", "/dev/zero"}}, "joe", 25, kRecordTerminal);
-  ASSERT_TRUE(run.terminal->waitFor("Dialing 5551234")) << run.terminal->capture();
+  // The overflow notices that follow the dial can scroll its line away
+  // within milliseconds; either shows that the dial is under way.
+  ASSERT_TRUE(pollUntil(10, [&] {
+    const std::string shown = run.terminal->capture();
+    return shown.find("Dialing 5551234") != std::string::npos ||
+           shown.find("*** Communications Buffer Overflow") != std::string::npos;
+  })) << run.terminal->capture();
   expectBoundedUntilLeft(run, "C-c");
 }
 
@@ -349,7 +355,7 @@ TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
       {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},
        {"IRCNICK", "joe"}},
       "", 25, kRecordTerminal);
-  ASSERT_TRUE(run.terminal->waitFor(" 376 joe :", 15)) << run.terminal->capture();
+  ASSERT_TRUE(run.terminal->waitFor("*** End of", 15)) << run.terminal->capture();
   IiParticipant boss(server->port(), "boss", "The Boss");
   boss.command("/OPER boss secret");
   ASSERT_TRUE(boss.waitFor("", "Operator")) << boss.heard("");
@@ -375,7 +381,7 @@ TEST(EdgesInTerminal, AnEightyByTwentyFourTerminalHoldsTheSession) {
        {"IRCNICK", "joe"}},
       "", 24);
   TmuxSession& screen = *run.terminal;
-  ASSERT_TRUE(screen.waitFor(" 376 joe :", 15)) << screen.capture();
+  ASSERT_TRUE(screen.waitFor("*** End of", 15)) << screen.capture();
   EXPECT_EQ(screen.capture().find("needs a terminal"), std::string::npos) << screen.capture();
   screen.typeText("/join #tiny");
   screen.pressKey("Enter");

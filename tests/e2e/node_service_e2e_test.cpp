@@ -113,7 +113,7 @@ TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
     ASSERT_TRUE(picocom.waitFor("connect")) << picocom.capture();
     type("user pico 1 1 Pico Com");
     type("nick pico");
-    EXPECT_TRUE(picocom.waitFor(" 001 pico ", 20)) << picocom.capture();
+    EXPECT_TRUE(picocom.waitFor("Network pico!", 20)) << picocom.capture();
     picocom.pressKey("C-a");
     picocom.pressKey("C-x");
     EXPECT_TRUE(picocom.waitForExit()) << picocom.capture();

@@ -39,7 +39,7 @@ TEST_P(TlsInTheClient, RegistersThroughTlsWithTheCaItTrusts) {
       "irc=127.0.0.1:" + std::to_string(server.port()) + ",cafile=" + made.caFile;
   ClientRun run =
       startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS", "--host " + entry}, {"IRCNICK", "joe"}});
-  ASSERT_TRUE(run.terminal->waitFor(" 376 joe :", 15)) << run.terminal->capture();
+  ASSERT_TRUE(run.terminal->waitFor("*** End of", 15)) << run.terminal->capture();
   run.terminal->typeText("/join #secure");
   run.terminal->pressKey("Enter");
   EXPECT_TRUE(run.terminal->waitFor("*** joe has joined Channel #secure"))

@@ -62,7 +62,7 @@ TEST_P(NineCharacterNicknames, ATenCharacterNameJoinsTalksAndPartsWhileOthersSee
   EXPECT_TRUE(sees("Others see you as marmalade")) << server().log();
   ASSERT_TRUE(typeAndSee("/join #pc", "*** marmaladex has joined Channel #pc"));
   EXPECT_NE(statusLine().find("Chn: #pc "), std::string::npos) << statusLine();
-  EXPECT_EQ(rowStartingWith("*** End of"), "") << "the own join suppresses the end of names";
+  EXPECT_EQ(rowStartingWith("*** End of /NAMES"), "") << "the own join suppresses the end of names";
   ASSERT_TRUE(bob().join("#pc"));
   ASSERT_TRUE(sees("*** bob has joined Channel #pc"));
 
@@ -126,8 +126,7 @@ TEST_P(HeldAway, AQuitRightBehindABurstOfTypedLinesAlwaysReachesTheServer) {
     const std::string nick = "quitter" + std::to_string(round);
     ClientRun quitter =
         startClient(ircrcText(), {{"YARNWICK_NODE_OPTIONS", options}, {"IRCNICK", nick}});
-    ASSERT_TRUE(quitter.terminal->waitFor(" 376 " + nick + " :", 15))
-        << quitter.terminal->capture();
+    ASSERT_TRUE(quitter.terminal->waitFor("*** End of", 15)) << quitter.terminal->capture();
     quitter.terminal->typeText("/join #pc");
     quitter.terminal->pressKey("Enter");
     ASSERT_TRUE(quitter.terminal->waitFor("*** " + nick + " has joined Channel #pc"));

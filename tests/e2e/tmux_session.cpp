@@ -167,4 +167,8 @@ void TmuxSession::pressKey(const std::string& keyName) const {
   tmux("send-keys " + keyName);
 }
 
+void TmuxSession::resize(int columns, int rows) const {
+  tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 }  // namespace yarnwick::e2e

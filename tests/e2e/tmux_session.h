@@ -36,6 +36,7 @@ class TmuxSession {
   bool waitForProgramEnd(double seconds = 10.0) const;
   void typeText(const std::string& text) const;     // literal keys
   void pressKey(const std::string& keyName) const;  // tmux key names: Enter, PageUp, M-l ...
+  void resize(int columns, int rows) const;         // the window, as a user would drag it
   bool exited() const;
   int exitStatus() const;  // the program's, -1 when it has not ended
   // A tmux format of the pane, such as #{alternate_on}, without its line end.

@@ -74,7 +74,7 @@ TEST_F(EmbeddedNodeTest, ACallRegistersRelaysAndIsClearedWhenTheHostCloses) {
   writeAll(host_,
            ":srv 001 joe :Hi\r\n:bob!~b@h PRIVMSG joe :\x01"
            "ACTION waves\x01\r\n");
-  EXPECT_EQ(heard.until("waves\r\n"), ":srv 001 joe :Hi\r\n:bob PRIVMSG joe :* waves\r\n");
+  EXPECT_EQ(heard.until("waves\r\n"), "NOTICE * :*** Hi\r\n:bob PRIVMSG joe :* waves\r\n");
 
   close(host_);
   host_ = -1;

@@ -29,6 +29,15 @@ TEST(ClientLineTranslation, EveryLineDoesWhatTheCallerMeansOnTodaysServers) {
       {"wallops hi there", "WALLOPS :hi there"},
       {"kick #pc bob reason words", "KICK #pc bob :reason words"},
       {"quit gone home", "QUIT :gone home"},
+      {"PART #pc see you all later", "PART #pc :see you all later"},
+      {"privmsg #pc :)", "PRIVMSG #pc ::)"},
+      // Typed through /quote in today's form: as typed.
+      {"PRIVMSG #pc :x", "PRIVMSG #pc :x"},
+      {"TOPIC #pc :new", "TOPIC #pc :new"},
+      {"PART #pc :bye now", "PART #pc :bye now"},
+      {"KICK #pc bob :out", "KICK #pc bob :out"},
+      {"PRIVMSG #pc x y", "PRIVMSG #pc :x y"},
+      {"Privmsg #pc :x", "PRIVMSG #pc ::x"},
       {"notice bob see you", "NOTICE bob :see you"},
       // Registration with the real name whole.
       {"user joe 1 1 Joe Smith", "USER joe 0 * :Joe Smith"},
@@ -107,12 +116,13 @@ TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
       {":irc.test 353 me @ #hush :me", {"NAMREPLY * #hush :me"}},
       {":irc.test 352 me #pc ~bob 127.0.0.1 irc.test bob H@ :0 Bob Smith",
        {"WHOREPLY #pc ~bob 127.0.0.1 irc.test bob H@ :Bob Smith"}},
+      {":irc.test 352 me #pc b h irc.test bob H :0 007A Bob Tester",
+       {"WHOREPLY #pc b h irc.test bob H :Bob Tester"}},
+      {":irc.test 352 me #pc b h irc.test bob H :0 2Pac Shakur",
+       {"WHOREPLY #pc b h irc.test bob H :2Pac Shakur"}},
       {":irc.test 312 me bob hub2 :Some server", {":irc.test 312 me hub2 :Some server"}},
       {":irc.test 317 me bob 42 1700000000 :seconds idle, signon time",
        {":irc.test 317 me bob 42 :seconds idle, signon time"}},
-      {":irc.test 322 me #pc 5 :[+nt] chat here", {":irc.test 322 me #pc 5 :chat here"}},
-      {":irc.test 322 me #pc 1 :[+nt] ", {":irc.test 322 me #pc 1 :"}},
-      {":irc.test 322 me #pc 5 chat", {":irc.test 322 me #pc 5 :chat"}},
       {":irc.test 324 me #pc :+nt", {":irc.test 324 me #pc +nt"}},
       {":irc.test 324 me #pc +lk 10 key", {":irc.test 324 me #pc +lk 10 key"}},
       {":me!~me@127.0.0.1 341 me bob :#pc", {":irc.test 341 me bob #pc"}},
@@ -133,11 +143,43 @@ TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
       {":bob!bob@h KICK #pc me :go away", {":bob KICK #pc me :go away", ":me PART #pc"}},
       {":bob!bob@h KICK #pc ME :go away", {":bob KICK #pc ME :go away", ":me PART #pc"}},
       {":bob!bob@h KICK #pc ann :bye", {":bob KICK #pc ann :bye"}},
+      // Replies the caller has no handler for: a notice without sender, or
+      // nothing when only a program reads them.
+      {":irc.test 001 me :Welcome to the Net me!me@h",
+       {"NOTICE * :*** Welcome to the Net me!me@h"}},
+      {":irc.test 002 me :Your host is irc.test", {"NOTICE * :*** Your host is irc.test"}},
+      {":irc.test 004 me irc.test 1.0 iow biklmnost", {}},
+      {":irc.test 005 me CHANTYPES=# :are supported", {}},
+      {":irc.test 251 me :There are 2 users", {"NOTICE * :*** There are 2 users"}},
+      {":irc.test 252 me 1 :operator(s) online", {"NOTICE * :*** 1 operator(s) online"}},
+      {":irc.test 265 me 2 3 :Current local users: 2, max: 3",
+       {"NOTICE * :*** Current local users: 2, max: 3"}},
+      {":irc.test 375 me :- irc.test Message of the Day -",
+       {"NOTICE * :- irc.test Message of the Day -"}},
+      {":irc.test 372 me :-   two  blanks", {"NOTICE * :-   two  blanks"}},
+      {":irc.test 376 me :End of MOTD command", {"NOTICE * :*** End of MOTD command"}},
+      {":irc.test 422 me :MOTD File is missing", {"NOTICE * :*** MOTD File is missing"}},
+      {":irc.test 305 me :You are no longer marked as being away",
+       {"NOTICE * :*** You are no longer marked as being away"}},
+      {":irc.test 221 me +i", {"NOTICE * :*** Your user mode is +i"}},
+      {":irc.test 318 me bob :End of /WHOIS list.", {"NOTICE * :*** End of /WHOIS list."}},
+      {":irc.test 319 me bob :@#pc #x", {"NOTICE * :*** bob is on channels @#pc #x"}},
+      {":irc.test 329 me #pc 1700000000",
+       {"NOTICE * :*** Channel #pc was created Tue Nov 14 22:13:20 2023"}},
+      {":irc.test 333 me #pc bob!b@h 1700000000",
+       {"NOTICE * :*** Topic set by bob on Tue Nov 14 22:13:20 2023"}},
+      {":irc.test 333 me #pc bob 1700000000",
+       {"NOTICE * :*** Topic set by bob on Tue Nov 14 22:13:20 2023"}},
+      {":irc.test 367 me #pc *!*@h bob 1700000000", {"NOTICE * :*** #pc bans *!*@h"}},
+      {":irc.test 368 me #pc :End of Channel Ban List", {"NOTICE * :*** End of Channel Ban List"}},
+      {":irc.test 396 me cloak.h :is now your displayed host",
+       {"NOTICE * :*** cloak.h is now your displayed host"}},
+      {":irc.test 461 me PART :Not enough parameters",
+       {"NOTICE * :*** PART: Not enough parameters"}},
+      {":irc.test 472 me x :is unknown mode char to me",
+       {"NOTICE * :*** x is unknown mode char to me"}},
+      {":irc.test 999 me", {}},
       // Everything else passes unchanged.
-      {":irc.test 372 me :- Hello", {":irc.test 372 me :- Hello"}},
-      {":irc.test 005 me CHANTYPES=# :are supported",
-       {":irc.test 005 me CHANTYPES=# :are supported"}},
-      {":irc.test 329 me #pc 1797802541", {":irc.test 329 me #pc 1797802541"}},
       {"ERROR :Closing link: (me@127.0.0.1) [Quit: bye]",
        {"ERROR :Closing link: (me@127.0.0.1) [Quit: bye]"}},
       {":irc.test NOTICE * :*** Looking up your hostname...",
@@ -148,6 +190,33 @@ TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
     ServerLineTranslator translator;
     translator.translate(":irc.test 001 me :Welcome to the network");
     EXPECT_EQ(translator.translate(c.server).toCaller, c.caller) << "server sent: " << c.server;
+  }
+}
+
+TEST(ServerLineTranslation, AListGetsItsHeadingWhetherOrNotTheServerSendsOne) {
+  const std::string heading = ":irc.test 321 me Channel :Users Name";
+  struct Case {
+    std::vector<std::string> server;
+    std::vector<std::string> caller;
+  };
+  const std::vector<Case> cases{
+      {{":irc.test 322 me #pc 5 :[+nt] chat here", ":irc.test 322 me #x 1 :[+nt] ",
+        ":irc.test 322 me #y 5 chat", ":irc.test 323 me :End of /LIST"},
+       {heading, ":irc.test 322 me #pc 5 :chat here", ":irc.test 322 me #x 1 :",
+        ":irc.test 322 me #y 5 :chat", ":irc.test 323 me :End of /LIST"}},
+      {{":irc.test 321 me Channel :Users Name", ":irc.test 322 me #pc 5 :hi",
+        ":irc.test 323 me :End", ":irc.test 322 me #pc 5 :again"},
+       {heading, ":irc.test 322 me #pc 5 :hi", ":irc.test 323 me :End", heading,
+        ":irc.test 322 me #pc 5 :again"}},
+  };
+  for (const Case& c : cases) {
+    ServerLineTranslator translator;
+    translator.translate(":irc.test 001 me :Welcome");
+    std::vector<std::string> heard;
+    for (const std::string& line : c.server) {
+      for (std::string& l : translator.translate(line).toCaller) heard.push_back(l);
+    }
+    EXPECT_EQ(heard, c.caller) << ::testing::PrintToString(c.server);
   }
 }
 

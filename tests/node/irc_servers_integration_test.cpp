@@ -74,10 +74,13 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
     say("nick joe\r");
     heard().line("user joe 1 1 Joe Smith");
     heard().line("nick joe");
+    heard().lineWhere([](const std::string& l) { return startsWith(l, "NOTICE * :*** Welcome"); },
+                      "welcoming joe");
     heard().lineWhere(
-        [](const std::string& l) { return startsWith(l, ":" + kServer + " 001 joe :"); },
-        "welcoming joe");
-    awaitMotdEnd(heard());
+        [](const std::string& l) {
+          return l.find("End of") != std::string::npos || l.find("MOTD File") != std::string::npos;
+        },
+        "ending the MOTD");
   }
 
   // A modern client: registers the way today's clients do.
@@ -100,7 +103,9 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
   static void awaitMotdEnd(Receiver& r) {
     r.lineWhere(
         [](const std::string& l) {
-          return l.find(" 376 ") != std::string::npos || l.find(" 422 ") != std::string::npos;
+          // Today's replies for bob; the notices the node makes of them for the caller.
+          return l.find(" 376 ") != std::string::npos || l.find(" 422 ") != std::string::npos ||
+                 startsWith(l, "NOTICE * :*** End of") || startsWith(l, "NOTICE * :*** MOTD File");
         },
         "ending the MOTD");
   }
@@ -256,7 +261,7 @@ TEST_P(IrcServersThroughTheNode, QueriesComeBackInTheirEarlyForms) {
       "with the invitation");
 
   say("away gone to lunch\r");
-  lineMatching(":" + kServer + " 306 joe :*");
+  lineMatching("NOTICE * :*** You * away*");
   bobSays("WHOIS joe");
   bobHeard().lineWhere(
       [](const std::string& l) { return l.ends_with(" 301 bob joe :gone to lunch"); },
@@ -301,7 +306,7 @@ class ShortLimitsThroughTheNode : public IrcServersThroughTheNode {
     const std::string welcome = heard().lineWhere(
         [&](const std::string& l) {
           if (startsWith(l, "PING ")) say("PONG irc\r");
-          return l.find(" 001 ") != std::string::npos;
+          return startsWith(l, "NOTICE * :*** Welcome");
         },
         "welcoming the caller");
     return welcome;
@@ -309,7 +314,7 @@ class ShortLimitsThroughTheNode : public IrcServersThroughTheNode {
 };
 
 TEST_P(ShortLimitsThroughTheNode, ATenCharacterNicknameIsTheCallersWhileOthersSeeTheServers) {
-  EXPECT_TRUE(startsWith(registerAs("marmaladex"), ":" + kServer + " 001 marmaladex :"));
+  registerAs("marmaladex");
   awaitMotdEnd(heard());
   heard().line(":" + kServer + " NOTICE marmaladex :Others see you as marmalade");
   say("JOIN #pc\r");
@@ -334,7 +339,7 @@ TEST_P(ShortLimitsThroughTheNode, ATenCharacterNicknameIsTheCallersWhileOthersSe
   bobSays("PRIVMSG marmalade :psst");
   heard().line(":bob PRIVMSG marmaladex :psst");
   say("mode marmaladex\r");
-  lineMatching(":" + kServer + " 221 marmaladex *");
+  lineMatching("NOTICE * :*** Your user mode is *");
   say("PART #pc\r");
   heard().line(":marmaladex PART #pc");
 }
@@ -422,7 +427,7 @@ TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheSer
     callerHeard.lineWhere(
         [&](const std::string& l) {
           if (startsWith(l, "PING ")) writeAll(pair[0], "PONG irc\r");
-          return l.find(" 001 ") != std::string::npos;
+          return startsWith(l, "NOTICE * :*** Welcome");
         },
         "welcoming " + nick);
     writeAll(pair[0], "JOIN #pc\r");
@@ -450,6 +455,29 @@ const auto kEveryServer =
 std::string serverName(const ::testing::TestParamInfo<ServerKind>& param) {
   return yarnwick::testing::serverKindName(param.param);
 }
+TEST_P(IrcServersThroughTheNode, TypedLinesReachTheServerAsMeant) {
+  dialAndRegister();
+  joinPc();
+  bobConnects();
+  bobJoinsPc();
+  // ircd-hybrid passes on the part reason of a user connected for a second
+  // or more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"privmsg #pc :) smile", " PRIVMSG #pc ::) smile"},  // the early form keeps its text whole
+      {"PRIVMSG #pc :quoted as typed", " PRIVMSG #pc :quoted as typed"},
+      {"TOPIC #pc :new topic", " TOPIC #pc :new topic"},
+      {"PART #pc see you all later", " PART #pc :see you all later"},
+  };
+  for (const auto& [typed, heardByBob] : cases) {
+    say(typed + "\r");
+    const std::string& expected = heardByBob;
+    bobHeard().lineWhere([&](const std::string& l) { return l.ends_with(expected); },
+                         "ending with" + expected);
+  }
+  heard().line(":joe PART #pc");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServersThroughTheNode, kEveryServer, serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, ShortLimitsThroughTheNode, kEveryServer, serverName);
 

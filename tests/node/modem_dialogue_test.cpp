@@ -48,7 +48,7 @@ TEST(ModemDialogue, ACallThatGoesStraightThrough) {
   EXPECT_EQ(call.hostGot(), "nick joe\r\n");
 
   call.hostSends(":irc.test 001 joe :Welcome\r\n:bob!~bob@127.0.0.1 JOIN :#pc\r\n");
-  EXPECT_EQ(call.heard(), ":irc.test 001 joe :Welcome\r\n:bob JOIN #pc\r\n");
+  EXPECT_EQ(call.heard(), "NOTICE * :*** Welcome\r\n:bob JOIN #pc\r\n");
 }
 
 TEST(ModemDialogue, BusyAnswersTheNextCallOnly) {
@@ -384,9 +384,16 @@ TEST(TerminalRelay, TheTailOfAnOverlongLineNeverBecomesALineOfItsOwn) {
   const std::string text(TerminalServer::kLineLimit + 100, 'x');
   call.type("privmsg #pc " + text + " QUIT\rnick joe\r");
   const std::string sent = call.hostGot();
-  const std::string first = sent.substr(0, sent.find("\r\n"));
-  EXPECT_EQ(first.rfind("PRIVMSG #pc :xxx", 0), 0u);
-  EXPECT_EQ(sent.substr(first.size()), "\r\nnick joe\r\n");
+  // The part kept goes out in messages of its own; the tail goes nowhere.
+  EXPECT_EQ(sent.find("QUIT"), std::string::npos);
+  const std::size_t last = sent.rfind("\r\n", sent.size() - 3);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(sent.substr(last), "\r\nnick joe\r\n");
+  std::size_t at = 0;
+  while (at < last) {
+    EXPECT_EQ(sent.compare(at, 13, "PRIVMSG #pc :"), 0) << sent.substr(at, 40);
+    at = sent.find("\r\n", at) + 2;
+  }
 }
 
 TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {

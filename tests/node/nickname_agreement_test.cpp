@@ -62,16 +62,17 @@ void expectCrossings(Relay& relay, const std::vector<Crossing>& crossings) {
 TEST(NicknameAgreement, ANameTheServerCutIsTheCallersOwnBothWays) {
   Relay relay;
   relay.registerAs("marmaladex", "marmalade");
-  EXPECT_EQ(relay.toCaller(), Lines{":irc.test 001 marmaladex :Welcome marmalade!joe@127.0.0.1"});
+  // The welcome reaches the caller as a plain notice, its text untouched.
+  EXPECT_EQ(relay.toCaller(), Lines{"NOTICE * :*** Welcome marmalade!joe@127.0.0.1"});
   expectCrossings(
       relay, {
                  {true,
                   ":irc.test 376 marmalade :End of MOTD command",
-                  {":irc.test 376 marmaladex :End of MOTD command",
+                  {"NOTICE * :*** End of MOTD command",
                    ":irc.test NOTICE marmaladex :Others see you as marmalade"}},
                  {true,
                   ":irc.test 422 marmalade :MOTD File is missing",
-                  {":irc.test 422 marmaladex :MOTD File is missing"}},
+                  {"NOTICE * :*** MOTD File is missing"}},
                  {true, ":marmalade!joe@h JOIN :#pc", {":marmaladex JOIN #pc"}},
                  {true,
                   ":irc.test 353 marmalade = #pc :@marmalade +bob Marmalade2",
@@ -112,7 +113,7 @@ TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesO
   EXPECT_EQ(relay.server(":irc.test 437 * marmalad1 :Nick is temporarily unavailable").toServer(),
             Lines{"NICK marmalad2"});
   relay.server(":irc.test 001 marmalad2 :Welcome");
-  EXPECT_EQ(relay.toCaller().at(0), ":irc.test 001 marmaladex :Welcome");
+  EXPECT_EQ(relay.toCaller().at(0), "NOTICE * :*** Welcome");
   EXPECT_EQ(relay.server(":marmalad2!joe@h JOIN #pc").toCaller(), Lines{":marmaladex JOIN #pc"});
 }
 

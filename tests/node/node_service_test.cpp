@@ -59,8 +59,11 @@ TEST(ListeningNode, EightCallersAtOnceEachOnItsOwnNicknameAndANinthHearsBusy) {
     caller.heard.until("connect\r\n");
     const std::string nick = "caller" + std::to_string(i);
     writeAll(caller.fd, "user u" + std::to_string(i) + " 1 1 Caller\rnick " + nick + "\r");
-    caller.heard.lineWhere([&](const std::string& l) { return l.find(" 001 " + nick) != l.npos; },
-                           "welcoming " + nick);
+    caller.heard.lineWhere(
+        [&](const std::string& l) {
+          return l.starts_with("NOTICE * :*** Welcome") && l.find(" " + nick + "!") != l.npos;
+        },
+        "welcoming " + nick);
   }
 
   TcpCaller ninth(port);
@@ -212,7 +215,7 @@ TEST(ListeningNode, AnAnsweredTelnetCallStartsAtTheHostPromptAndEndsWithTheHost)
   ASSERT_GE(host, 0);
   EXPECT_EQ(caller.heard.until("connect\r\n"), "\r\nconnect\r\n");
   writeAll(host, ":srv 001 joe :Hi\r\n");
-  EXPECT_EQ(caller.heard.line(":srv 001 joe :Hi"), ":srv 001 joe :Hi");
+  EXPECT_EQ(caller.heard.line("NOTICE * :*** Hi"), "NOTICE * :*** Hi");
   close(host);
   EXPECT_EQ(caller.heard.line("%Call cleared - closed by remote host"),
             "%Call cleared - closed by remote host");

@@ -92,7 +92,7 @@ class SaslThroughTheNode : public ::testing::Test {
     serverGets("USER joe 0 * :Joe Smith");
     serverGets("nick joe");
     serverSays(":srv 001 joe :Welcome to the scripted server");
-    callerLine(":srv 001 joe :Welcome to the scripted server");
+    callerLine("NOTICE * :*** Welcome to the scripted server");
   }
 
   yarnwick::testing::TempDirectory dir_{"yarnwick-sasl"};

@@ -103,7 +103,7 @@ TEST(ServerLogin, SaslPlainThenTheHeldRegistration) {
   EXPECT_EQ(call.server(":srv 903 * :SASL authentication successful").toServer,
             followedByRegistration({"CAP END"}));
   EXPECT_EQ(call.caller("join #pc").toServer, Lines{"join #pc"}) << "nothing held any more";
-  EXPECT_EQ(call.server(":srv 001 joe :Welcome").toCaller, Lines{":srv 001 joe :Welcome"});
+  EXPECT_EQ(call.server(":srv 001 joe :Welcome").toCaller, Lines{"NOTICE * :*** Welcome"});
   call.expectNoSecretToCaller();
 }
 

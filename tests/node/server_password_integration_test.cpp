@@ -65,7 +65,7 @@ TEST_P(PasswordThroughTheNode, TheRightPasswordLetsTheCallerIn) {
   callerRegisters("open sesame");
   heard_->lineWhere(
       [](const std::string& l) {
-        return l.rfind(std::string(":") + IrcServerProcess::kName + " 001 joe :", 0) == 0;
+        return l.starts_with("NOTICE * :*** Welcome") && l.find(" joe!") != std::string::npos;
       },
       "welcoming joe");
 }
@@ -73,7 +73,7 @@ TEST_P(PasswordThroughTheNode, TheRightPasswordLetsTheCallerIn) {
 TEST_P(PasswordThroughTheNode, AWrongPasswordEndsTheCall) {
   callerRegisters("open barley");
   const std::string heard = heard_->until("%Call cleared");
-  EXPECT_EQ(heard.find(" 001 joe "), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("*** Welcome"), std::string::npos) << heard;
   EXPECT_EQ(heard.find("open barley"), std::string::npos) << heard;
 }
 

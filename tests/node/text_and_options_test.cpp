@@ -90,7 +90,7 @@ TEST(NodeOptions, TheWordsOfTheCommandLine) {
   const NodeOptions d = parseNodeOptions({"--device", "/dev/ttyS0", "--speed=2400", "--framing",
                                           "7E1", "--no-answer", "--listen", "0.0.0.0:23"});
   EXPECT_EQ(d.device, "/dev/ttyS0");
-  EXPECT_TRUE(d.sevenBit);
+  EXPECT_TRUE(d.settings.modem.sevenBit);
   EXPECT_TRUE(d.settings.modem.noAnswerNextCall);
   EXPECT_EQ(d.listen->address, "0.0.0.0");
   EXPECT_EQ(parseNodeOptions({"--listen", "[::1]:2323"}).listen->address, "::1");

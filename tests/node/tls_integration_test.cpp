@@ -97,7 +97,7 @@ TEST_P(TlsThroughTheNode, TheCallerRegistersWhenTheCertificateIsAccepted) {
     testing::writeAll(line_, "nick joe\r");
     heard_->lineWhere(
         [](const std::string& l) {
-          return l.rfind(std::string(":") + IrcServerProcess::kName + " 001 joe :", 0) == 0;
+          return l.starts_with("NOTICE * :*** Welcome") && l.find(" joe!") != std::string::npos;
         },
         "welcoming joe");
     testing::writeAll(line_, "join #secure\r");

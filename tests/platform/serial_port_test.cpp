@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "app/embedded_node_far_end.h"
+#include "support/loopback_listener.h"
 #include "support/recorded_faults.h"
 
 namespace yarnwick {
 namespace {
 
+using testing::LoopbackListener;
 using testing::RecordedFaults;
 
 const std::string kOptions2400 = "COM1: 2400,E,7,1,RB32767,RS,DS0";
@@ -71,40 +73,6 @@ bool eventually(Condition condition) {
   }
   return condition();
 }
-
-// A TCP listener on a free loopback port.
-class LoopbackListener {
- public:
-  LoopbackListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "no loopback listener";
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~LoopbackListener() { stop(); }
-  LoopbackListener(const LoopbackListener&) = delete;
-  LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-  std::string destination() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
-  int accept() {
-    if (!readable(fd_, kPatienceMilliseconds)) return -1;
-    return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  }
-  void stop() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // A pseudo-terminal whose slave side the port opens as its device.
 class Pty {

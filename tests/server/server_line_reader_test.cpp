@@ -1,10 +1,16 @@
 #include "server/server_line_reader.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "platform/serial_port.h"
 #include "session/error_handler.h"
 #include "support/fault_after_reads.h"
+#include "support/loopback_listener.h"
+#include "support/recorded_faults.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -67,6 +73,56 @@ TEST(ServerLineReader, ByteStreamsGiveLines) {
     EXPECT_EQ(t.serial.bytesWaiting(), 0);
     EXPECT_FALSE(t.serial.nextArrivalTime().has_value());
   }
+}
+
+// Seven data bits: what a real port delivers of a byte.
+std::string withoutTopBits(std::string bytes) {
+  for (char& c : bytes) c = static_cast<char>(c & 0x7F);
+  return bytes;
+}
+
+// The same streams through a real serial port on a TCP line: the receiver
+// takes them in as blocks and the reader's byte reads are served from a
+// batch. The cases with gaps need the scripted clock and stay above.
+TEST(ServerLineReader, ByteStreamsGiveTheSameLinesThroughARealPort) {
+  int cases = 0;
+  for (const ReaderCase& c : kReaderCases) {
+    const bool timed = std::any_of(c.arrivals.begin(), c.arrivals.end(),
+                                   [](const Arrival& a) { return a.at > 0; });
+    if (timed) continue;
+    SCOPED_TRACE(c.name);
+    ++cases;
+    RecordedFaults faults;
+    LoopbackListener listener;
+    SerialPort port(faults.relay, [&](std::string_view name) {
+      return name == "YARNWICK_COM1" ? listener.destination() : std::string();
+    });
+    port.open("COM1: 19200,E,7,1,RB32767,RS,DS0");
+    const int far = listener.accept();
+    ASSERT_GE(far, 0);
+    std::string bytes;
+    for (const Arrival& a : c.arrivals) bytes += a.bytes;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t written = ::write(far, bytes.data() + done, bytes.size() - done);
+      ASSERT_GT(written, 0);
+      done += static_cast<std::size_t>(written);
+    }
+    Scenario t;
+    SessionState s(Platform{t.console, port, t.system, t.files});
+    for (const auto& expected : c.lines) {
+      if (port.bytesWaiting() == 0) port.awaitByte(5.0);
+      std::optional<std::string> line = readServerLine(s);
+      if (expected) {
+        EXPECT_EQ(line, withoutTopBits(*expected));
+      } else {
+        EXPECT_EQ(line, std::nullopt);
+      }
+    }
+    EXPECT_EQ(port.bytesWaiting(), 0);
+    EXPECT_TRUE(faults.take().empty());
+    ::close(far);
+  }
+  EXPECT_GE(cases, 8);
 }
 
 TEST(ServerLineReader, BytesBehindTheLineFeedStayForTheNextCall) {

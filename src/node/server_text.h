@@ -1,0 +1,17 @@
+#pragma once
+// Whatever another user or a server writes reaches the caller as text
+// only: a control byte inside a line would act on the caller's screen or
+// its line reader (a line feed starts a forged line, a backspace overprints
+// the real sender, a form feed clears the screen). Applied to the lines the
+// gateway writes for the caller, after the CTCP marks and mIRC codes have
+// been read, and again after the character set conversion, which may map
+// a symbol onto a code page's control byte.
+#include <string>
+#include <string_view>
+
+namespace yarnwick::node {
+
+// The text with bytes 0 to 31 and 127 removed; a tab becomes a blank.
+std::string withoutControlBytes(std::string_view text);
+
+}  // namespace yarnwick::node
