@@ -295,21 +295,20 @@ class ShortLimitsThroughTheNode : public IrcServersThroughTheNode {
   }
 
   // Registers as the client does, answering every PING with its
-  // configured host; the line that welcomes the caller. The MOTD follows.
-  std::string registerAs(const std::string& nick) {
+  // configured host, until the server welcomes it. The MOTD follows.
+  void registerAs(const std::string& nick) {
     say("ATDT5551234\r");
     heard().until("Which Host? ");
     say("telnetirc 6667\r");
     heard().until("connect");
     say("user joe 1 1 Joe Smith\r");
     say("nick " + nick + "\r");
-    const std::string welcome = heard().lineWhere(
+    heard().lineWhere(
         [&](const std::string& l) {
           if (startsWith(l, "PING ")) say("PONG irc\r");
           return startsWith(l, "NOTICE * :*** Welcome");
         },
         "welcoming the caller");
-    return welcome;
   }
 };
 
