@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,12 +132,24 @@ TEST_P(TextPath, APartWithAReasonLeavesTheChannel) {
   EXPECT_EQ(screen().capture().find("Syntax error"), std::string::npos) << screen().capture();
 }
 
+// A row the way a server sends a reply: ":sender 123 ...".
+bool isRawNumeric(const std::string& row) {
+  if (row.empty() || row[0] != ':') return false;
+  const std::size_t blank = row.find(' ');
+  if (blank == std::string::npos || blank == 1 || row.size() < blank + 5) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  return isDigit(row[blank + 1]) && isDigit(row[blank + 2]) && isDigit(row[blank + 3]) &&
+         row[blank + 4] == ' ';
+}
+
 TEST_P(TextPath, TheWelcomeScreenReadsWithoutRawNumerics) {
   const std::string shown = screen().capture();
   EXPECT_NE(shown.find("*** Welcome to"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Welcome to your local IRC server."), std::string::npos) << shown;
-  const std::regex rawNumeric(R"((^|\n):\S+ \d{3} )");
-  EXPECT_FALSE(std::regex_search(shown, rawNumeric)) << shown;
+  std::istringstream rows(shown);
+  for (std::string row; std::getline(rows, row);) {
+    EXPECT_FALSE(isRawNumeric(row)) << row << "\n" << shown;
+  }
   for (const char* machineOnly : {"CHANTYPES", "are supported by this server", "NICKLEN"}) {
     EXPECT_EQ(shown.find(machineOnly), std::string::npos) << machineOnly << "\n" << shown;
   }
