@@ -90,7 +90,7 @@ screen_shows() {
   done
   return 1
 }
-screen_shows " 376 joe" || fail "the installed client did not reach the server"
+screen_shows "*** End of" || fail "the installed client did not reach the server"
 tmux -S "$work/tmux" send-keys -l /help
 tmux -S "$work/tmux" send-keys Enter
 first_topic_line="$(head -1 help/topics.hlp | tr -d '\r')"
