@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/chat_session.h"
+#include "support/sample_words.h"
 
 namespace yarnwick::e2e {
 namespace {
@@ -79,14 +80,7 @@ TEST_P(TextPath, HostileAndForeignTextsShowAsOneLineEachAndTheSessionGoesOn) {
   }
 }
 
-// Words of five letters and a blank, up to the length asked for.
-std::string words(std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; text.size() < length; ++i) text += (i % 2 == 0 ? "hello " : "world ");
-  text.resize(length);
-  if (text.back() == ' ') text.back() = '!';
-  return text;
-}
+using yarnwick::testing::words;
 
 // The texts of joe's messages that bob has heard in #pc, in order.
 std::vector<std::string> joesMessages(const std::string& heard) {

@@ -10,19 +10,12 @@
 #include "node/gateway.h"
 #include "node/node_invariants.h"
 #include "scripted_caller.h"
+#include "support/sample_words.h"
 
 namespace yarnwick::node {
 namespace {
 
-// Words of five letters and a blank, up to the length asked for, ending in
-// a letter.
-std::string words(std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; text.size() < length; ++i) text += (i % 2 == 0 ? "hello " : "world ");
-  text.resize(length);
-  if (text.back() == ' ') text.back() = '!';
-  return text;
-}
+using yarnwick::testing::words;
 
 // The texts of a split message, checked piece by piece: the same head,
 // room for the relayed prefix, no character cut in two.

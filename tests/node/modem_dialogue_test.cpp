@@ -25,6 +25,16 @@ bool holdsEitherWord(const std::string& text) {
   return text.find("connect") != std::string::npos || text.find("cleared") != std::string::npos;
 }
 
+// A call relaying to its host, then "+++" between two guard times: the
+// modem in command mode, its OK already heard.
+void escapeToCommandMode(ScriptedCall& call) {
+  call.connectToHost();
+  call.wait(1500);
+  call.type("+++");
+  call.wait(1100);
+  call.heard();
+}
+
 TEST(ModemDialogue, ACallThatGoesStraightThrough) {
   ScriptedCall call(withIrcHost(), 9600);
   call.type("ATDT5551234\r");
@@ -190,11 +200,7 @@ TEST(ModemDialogue, EscapeNeedsItsGuardTimeOnBothSides) {
 
 TEST(ModemDialogue, TrafficHeldInCommandModeIsCappedAndTheLossTold) {
   ScriptedCall call(withIrcHost());
-  call.connectToHost();
-  call.wait(1500);
-  call.type("+++");
-  call.wait(1100);
-  call.heard();
+  escapeToCommandMode(call);
   for (int i = 0; i < 5000; ++i) {
     call.hostSends(":bob!b@h PRIVMSG #pc :held line " + std::to_string(i) + "\r\n");
   }
@@ -237,11 +243,7 @@ TEST(ModemDialogue, PlusSignsInsideTextDoNotEscape) {
 
 TEST(ModemDialogue, HangingUpFromCommandModeEndsTheCall) {
   ScriptedCall call(withIrcHost());
-  call.connectToHost();
-  call.wait(1500);
-  call.type("+++");
-  call.wait(1100);
-  call.heard();
+  escapeToCommandMode(call);
   call.type("ATH\r");
   EXPECT_EQ(call.heard(), "ATH\r\r\nOK\r\n");
   EXPECT_TRUE(call.hostClosed());
