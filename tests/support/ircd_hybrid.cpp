@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 // Where scripts/install-deps.sh leaves the package.
 const fs::path kPackageFolder = "/var/cache/yarnwick";
-const fs::path kUnpacked = fs::path(YARNWICK_BINARY_DIR) / "ircd-hybrid";
+// The server runs as an unprivileged user, who must reach the unpacked
+// program whatever the modes of the build tree's parents (a clone inside a
+// mktemp directory is 0700): it goes under the system's temporary directory.
+const fs::path kUnpacked = fs::temp_directory_path() / "yarnwick-ircd-hybrid";
 constexpr std::string_view kProgram = "ircd-hybrid-here";
 
 fs::path downloadedPackage() {
