@@ -88,8 +88,11 @@ TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
   PtyNodeProgram node(server->port());
   const testing::TempDirectory directory("yarnwick-e2e");
   {
-    TmuxSession picocom("picocom -q -b 2400 " + shellQuote(node.link()), {{"TERM", "xterm"}},
+    TmuxSession picocom("picocom -b 2400 " + shellQuote(node.link()), {{"TERM", "xterm"}},
                         directory.path().string());
+    // Keys typed before picocom has made its terminal raw would be cooked by
+    // the pane (Enter turned into a line feed, which the modem ignores).
+    ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
     auto type = [&](const std::string& text) {
       picocom.typeText(text);
       picocom.pressKey("Enter");

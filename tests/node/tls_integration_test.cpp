@@ -145,8 +145,10 @@ std::string plainHex(const std::string& fingerprint) {
   return hex;
 }
 
-TEST_P(TlsThroughTheNode, TheNodeShowsItsOwnCertificateWhenAsked) {
-  if (GetParam() != ServerKind::kInspircd) GTEST_SKIP() << "only InspIRCd shows the client's";
+// Of the servers here only InspIRCd shows the certificate a client presented.
+class TlsThroughTheNodeToInspircd : public TlsThroughTheNode {};
+
+TEST_P(TlsThroughTheNodeToInspircd, TheNodeShowsItsOwnCertificateWhenAsked) {
   start(&certificates().loopback,
         "cafile=" + certificates().caFile + ",cert=" + certificates().client.certFile);
   heard_->until("connect");
@@ -161,6 +163,9 @@ TEST_P(TlsThroughTheNode, TheNodeShowsItsOwnCertificateWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNode,
                          ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
+                         [](const auto& param) { return serverKindName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNodeToInspircd,
+                         ::testing::Values(ServerKind::kInspircd),
                          [](const auto& param) { return serverKindName(param.param); });
 
 }  // namespace
