@@ -9,12 +9,13 @@ Every client is measured the same way, each in its own run:
              dialling the flood server) and over a TCP line (YARNWICK_COM1=tcp:...) in its own dialect.
   peak RSS   after the flood of N lines, and for Yarnwick through the node also after --big-lines
   paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line
-  keystroke  time from a key written to the client's terminal until the terminal shows it
+  keystroke  time from a key written to the client's terminal until the terminal shows it; the same for
+             a raw echo (cat on a raw pty), the floor that the pty round trip sets on this machine
 The tmux server's CPU in the same runs is reported apart. Each figure is the median of --repeat runs.
 
 Prints one table, with the date and the machine. Usage:
   bench/bench.py [--lines N] [--big-lines N] [--paced-seconds S] [--keys N] [--repeat R]
-                 [--client PATH] [--only-yarnwick]
+                 [--client PATH] [--only-yarnwick] [--figures idle,flood,paced,key,tcp,big]
 """
 import argparse
 import datetime
@@ -324,6 +325,20 @@ class WeeChat(Client):
     front = "/buffer #pc"
 
 
+class RawEcho(Client):
+    """No client at all: a raw terminal whose bytes cat sends straight back. Its keystroke time is what
+    the pty round trip and two wake-ups cost on this machine, the floor under every client's figure."""
+    name = "raw echo"
+    front = None
+    registers = False
+
+    def command(self, port):
+        return "sh -c 'stty raw -echo && exec cat'"
+
+    def env(self, port):
+        return {"TERM": "xterm"}
+
+
 def start_in_tmux(client, port):
     term = Tmux(client.command(port), client.home, client.env(port))
     return term
@@ -465,9 +480,11 @@ def run_keystroke(client_factory, args):
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     try:
         deadline = time.monotonic() + 30
-        while not server.registered.is_set() and time.monotonic() < deadline:
+        while getattr(client, "registers", True) and not server.registered.is_set() \
+                and time.monotonic() < deadline:
             drain(terminal, 0.1)
-        assert server.registered.is_set(), f"{client.name} did not register"
+        assert server.registered.is_set() or not getattr(client, "registers", True), \
+            f"{client.name} did not register"
         drain(terminal, 1.0)
         if client.front:
             os.write(terminal, client.front.encode() + b"\r")
@@ -527,7 +544,10 @@ def main():
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "yarnwick"))
     parser.add_argument("--only-yarnwick", action="store_true")
+    parser.add_argument("--figures", default="idle,flood,paced,key,tcp,big",
+                        help="which figures to measure, comma-separated")
     args = parser.parse_args()
+    wanted = set(args.figures.split(","))
     args.client = os.path.abspath(args.client)
 
     clients = [Yarnwick]
@@ -535,13 +555,17 @@ def main():
         clients += [c for c, tool in ((Irssi, "irssi"), (WeeChat, "weechat")) if shutil.which(tool)]
     r = lambda run: median_of(args.repeat, run)
     fig = {}
+    runs = {"idle": lambda c: run_idle(c, args), "flood": lambda c: run_flood(c, args, args.lines),
+            "paced": lambda c: run_paced(c, args), "key": lambda c: run_keystroke(c, args)}
     for c in clients:
-        fig[(c.name, "idle")] = r(lambda: run_idle(c, args))
-        fig[(c.name, "flood")] = r(lambda: run_flood(c, args, args.lines))
-        fig[(c.name, "paced")] = r(lambda: run_paced(c, args))
-        fig[(c.name, "key")] = r(lambda: run_keystroke(c, args))
-    fig[("Yarnwick", "tcp")] = r(lambda: run_flood("tcp", args, args.lines))
-    if args.big_lines:
+        for figure, run in runs.items():
+            if figure in wanted:
+                fig[(c.name, figure)] = r(lambda: run(c))
+    if "key" in wanted:
+        fig[("raw echo", "key")] = r(lambda: run_keystroke(RawEcho, args))
+    if "tcp" in wanted:
+        fig[("Yarnwick", "tcp")] = r(lambda: run_flood("tcp", args, args.lines))
+    if args.big_lines and "big" in wanted:
         fig[("Yarnwick", "big")] = r(lambda: run_flood(Yarnwick, args, args.big_lines))
 
     names = [c.name for c in clients]
@@ -576,6 +600,9 @@ def main():
     row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
     row("keystroke to screen, median ms", "key", "median ms", "{:.3f}")
     row("keystroke to screen, p95 ms", "key", "p95 ms", "{:.3f}")
+    print(f"| the same for a raw echo (`cat` on a raw pty, no client), median / p95 ms | "
+          f"{cell('raw echo', 'key', 'median ms', '{:.3f}')} / {cell('raw echo', 'key', 'p95 ms', '{:.3f}')} |"
+          + " |" * (len(names) - 1) + " |")
     print()
     print("tmux server's CPU in the same runs (not counted above):")
     print()
