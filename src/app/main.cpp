@@ -51,10 +51,7 @@ int main(int argc, char** argv) {
     terminal.flushIfDue();
   });
   PosixSystemHooks hooks{
-      [&] { terminal.flush(); },
-      [&] {
-        return std::vector<int>{terminal.inputDescriptor(), serial.wakeDescriptor()};
-      },
+      [&](int timeoutMs) { return terminal.sleepUntilInput(timeoutMs, serial.wakeDescriptor()); },
       [&] { terminal.suspend(); },
       [&] { terminal.resume(); },
   };

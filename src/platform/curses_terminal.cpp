@@ -6,9 +6,7 @@
 #include <ncursesw/curses.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/epoll.h>
 #include <sys/ioctl.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,7 +92,8 @@ std::int64_t CursesTerminal::nowMs() {
 void CursesTerminal::start() {
   if (started_) return;
   chooseUtf8Locale();
-  // Our handlers go in first so that curses leaves SIGTERM and SIGWINCH to us.
+  // Our handlers go in first so that curses leaves SIGTERM, SIGWINCH and
+  // SIGTSTP to us.
   signals_.install();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) screen_ = newterm("xterm", stdout, stdin);
@@ -124,30 +123,11 @@ void CursesTerminal::start() {
   pairs_ = {};
   nextPair_ = 1;
   signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
-  openWakeDescriptors();
   started_ = true;
   suspended_ = false;
   redrawAll_ = true;
+  signals_.setStopsDeferred(true);
   handleResize();
-}
-
-void CursesTerminal::openWakeDescriptors() {
-  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  keyTimerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  for (int fd : {STDIN_FILENO, signals_.descriptor(), keyTimerFd_}) {
-    if (fd < 0 || epollFd_ < 0) continue;
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
-  }
-}
-
-void CursesTerminal::closeWakeDescriptors() {
-  if (epollFd_ >= 0) ::close(epollFd_);
-  if (keyTimerFd_ >= 0) ::close(keyTimerFd_);
-  epollFd_ = keyTimerFd_ = -1;
-  keyTimerArmed_ = false;
 }
 
 void CursesTerminal::attach(TextConsole& console) {
@@ -158,6 +138,7 @@ void CursesTerminal::attach(TextConsole& console) {
 void CursesTerminal::stop() {
   if (!started_) return;
   started_ = false;
+  signals_.setStopsDeferred(false);
   if (!suspended_) endwin();
   suspended_ = false;
   // endwin leaves the cursor as curs_set last made it; the shell wants it seen.
@@ -167,7 +148,6 @@ void CursesTerminal::stop() {
   screen_ = nullptr;
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   writeOut(freshLine(columns));
-  closeWakeDescriptors();
   signals_.uninstall();
 }
 
@@ -177,12 +157,14 @@ void CursesTerminal::suspend() {
   endwin();
   writeOut(capability("clear"));
   suspended_ = true;
+  signals_.setStopsDeferred(false);
 }
 
 void CursesTerminal::resume() {
   if (!started_ || !suspended_) return;
   reset_prog_mode();  // raw keys again; the full screen waits for the next key
   suspended_ = false;
+  signals_.setStopsDeferred(true);
   afterCommand_ = true;
   wroteAfterCommand_ = false;
   rowsAfterCommand_.clear();
@@ -216,10 +198,6 @@ void CursesTerminal::endCommandInterlude() {
   // write over it.
   if (wroteAfterCommand_) writeOut("\r\n");
   handleResize();  // the window may have changed while the command ran
-}
-
-int CursesTerminal::inputDescriptor() const {
-  return epollFd_ >= 0 ? epollFd_ : STDIN_FILENO;
 }
 
 void CursesTerminal::setTerminationHandler(std::function<void(int)> handler) {
@@ -385,7 +363,26 @@ void CursesTerminal::serviceSignals() {
   if (!started_) return;
   const TerminalSignals::Received received = signals_.take();
   if (received.resize && !suspended_ && !afterCommand_) handleResize();
+  if (received.stop) stopForShell();
   if (received.terminate) terminate(received.terminateSignal);
+}
+
+void CursesTerminal::stopForShell() {
+  if (suspended_) return TerminalSignals::stopHere();  // the command's modes stay
+  if (afterCommand_) {
+    reset_shell_mode();  // the normal screen is shown already
+  } else {
+    def_prog_mode();
+    endwin();
+    writeOut(capability("cnorm"));
+  }
+  TerminalSignals::stopHere();
+  // The shell may have changed its modes while the program was stopped;
+  // they are the ones to restore at the end.
+  def_shell_mode();
+  reset_prog_mode();
+  // The window may have changed size meanwhile.
+  if (!afterCommand_) handleResize();
 }
 
 void CursesTerminal::terminate(int signalNumber) {
@@ -398,31 +395,30 @@ void CursesTerminal::terminate(int signalNumber) {
 void CursesTerminal::inputGone() {
   // The terminal closed (hang-up, end of input): stop listening to it and end as on SIGHUP.
   inputOpen_ = false;
-  if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
   terminate(SIGHUP);
 }
 
-void CursesTerminal::readInput() {
-  if (!inputOpen_) return;
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, 0) <= 0) return;
-  readWaitingInput();
+bool CursesTerminal::waitOnce(int timeoutMs, int otherDescriptor) {
+  const std::int64_t keyDueMs = decoder_.timeout(nowMs());
+  if (keyDueMs >= 0 && (timeoutMs < 0 || keyDueMs < timeoutMs)) {
+    timeoutMs = static_cast<int>(keyDueMs);
+  }
+  std::array<pollfd, 3> wake{{{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
+                              {signals_.descriptor(), POLLIN, 0},
+                              {otherDescriptor, POLLIN, 0}}};
+  const int ready = ::poll(wake.data(), wake.size(), timeoutMs);
+  if (ready < 0) return false;
+  // Whatever was waiting is acted on now: the key read that follows need
+  // not ask again.
+  checkInputNext_ = false;
+  lastInputCheckMs_ = nowMs();
+  if (wake[1].revents != 0) serviceSignals();
+  if (wake[0].revents != 0 && inputOpen_) readWaitingInput();
+  return ready > 0;
 }
 
 void CursesTerminal::checkInput() {
-  checkInputNext_ = false;
-  lastInputCheckMs_ = nowMs();
-  if (epollFd_ < 0) {
-    serviceSignals();
-    return readInput();
-  }
-  std::array<epoll_event, 3> ready{};
-  const int count = ::epoll_wait(epollFd_, ready.data(), static_cast<int>(ready.size()), 0);
-  for (int i = 0; i < count; ++i) {
-    const int fd = ready[static_cast<std::size_t>(i)].data.fd;
-    if (fd == signals_.descriptor()) serviceSignals();
-    if (fd == STDIN_FILENO && inputOpen_) readWaitingInput();
-  }
+  waitOnce(0, -1);
 }
 
 void CursesTerminal::readWaitingInput() {
@@ -435,50 +431,29 @@ void CursesTerminal::readWaitingInput() {
   }
 }
 
-void CursesTerminal::armKeyTimer() {
-  if (keyTimerFd_ < 0) return;
-  const std::int64_t now = nowMs();
-  const std::int64_t waitMs = decoder_.hasKey(now) ? 0 : decoder_.timeout(now);
-  if (waitMs < 0 && !keyTimerArmed_) return;  // the idle polls of a busy loop cost no call
-  keyTimerArmed_ = waitMs >= 0;
-  itimerspec when{};
-  if (waitMs >= 0) {
-    // A zero time would disarm the timer: a waiting key fires it at once.
-    const std::int64_t nanoseconds = waitMs == 0 ? 1 : waitMs * 1'000'000;
-    when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
-    when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-  }
-  ::timerfd_settime(keyTimerFd_, 0, &when, nullptr);
-}
-
 std::optional<std::string> CursesTerminal::pollKey() {
   if (!started_) return std::nullopt;
   if (checkInputNext_ || nowMs() - lastInputCheckMs_ >= kBusyInputCheckMs) checkInput();
   flushIfDue();
   std::optional<std::string> key = decoder_.next(nowMs());
   if (key && afterCommand_) endCommandInterlude();
-  armKeyTimer();
   return key;
 }
 
 void CursesTerminal::waitForKey() {
   if (!started_) return;
   flush();
-  checkInput();
   while (!decoder_.hasKey(nowMs())) {
     pushScreen();  // a resize redraws here
-    pollfd wake[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
-                      {signals_.descriptor(), POLLIN, 0}};
-    const std::int64_t timeoutMs = decoder_.timeout(nowMs());
-    if (::poll(wake, 2, static_cast<int>(timeoutMs)) <= 0) continue;
-    // What woke the sleep is acted on at once: the key read that follows
-    // need not ask again.
-    lastInputCheckMs_ = nowMs();
-    if (wake[1].revents != 0) serviceSignals();
-    if (wake[0].revents != 0 && inputOpen_) readWaitingInput();
+    waitOnce(-1, -1);
   }
   if (afterCommand_) endCommandInterlude();
-  armKeyTimer();
+}
+
+bool CursesTerminal::sleepUntilInput(int timeoutMs, int otherDescriptor) {
+  flush();
+  if (decoder_.hasKey(nowMs())) return true;
+  return waitOnce(timeoutMs, otherDescriptor) || decoder_.hasKey(nowMs());
 }
 
 std::string CursesTerminal::rowsAsText(const TextConsole& console, int page, int first, int last) {

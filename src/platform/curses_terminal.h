@@ -59,11 +59,15 @@ class CursesTerminal : public Keyboard {
   // for what is printed next; idempotent, and safe once a signal has been
   // recorded.
   void stop();
-  // A descriptor for the program's sleep: it polls readable when bytes wait
-  // on standard input, when a decoded key waits, when a lone Esc's delay has
-  // run out and when a signal arrived. Standard input before start().
-  int inputDescriptor() const;
-  // Called with the signal's number from pollKey and waitForKey once
+  // The program's sleep: brings the screen up to date and sleeps until
+  // bytes wait on standard input or on the other descriptor (none when -1),
+  // a signal arrives, a lone Esc's delay runs out or timeoutMs (-1: no
+  // limit) have passed. Keys and signals that woke it are taken in, so the
+  // key read after it asks the system nothing. At once when a key waits.
+  // True when something woke it, false when the time ran out or another
+  // signal broke it off.
+  bool sleepUntilInput(int timeoutMs, int otherDescriptor);
+  // Called with the signal's number from pollKey, waitForKey and sleepUntilInput once
   // SIGTERM, SIGHUP or SIGINT arrived, or (as SIGHUP) when the terminal went
   // away. Without one the program ends by the signal, with the terminal
   // restored.
@@ -83,18 +87,24 @@ class CursesTerminal : public Keyboard {
 
  private:
   static std::int64_t nowMs();
-  void readInput();
   void readWaitingInput();
+  // One sleep on standard input, the signal descriptor and another
+  // descriptor (-1: none), at most timeoutMs (-1: no limit) and never past
+  // a lone Esc's delay; what woke it is acted on. True when something did.
+  bool waitOnce(int timeoutMs, int otherDescriptor);
   // Acts on what waits on standard input and the signal descriptor: one
   // call to the system, and none at all between two checks of a busy
   // program.
   void checkInput();
+  // A stop sent from outside: the shell gets its modes and the normal
+  // screen back while the program is stopped, and the full screen comes
+  // back whole when it continues.
+  void stopForShell();
   void inputGone();
   // Hands the end to the termination handler, or ends the program by the
   // signal with the terminal restored.
   void terminate(int signalNumber);
   void handleResize();
-  void armKeyTimer();
   // Brings the terminal up to date with the shown page.
   void pushScreen();
   void draw();
@@ -116,8 +126,6 @@ class CursesTerminal : public Keyboard {
   int lastShownRow() const;
   void scrollShown(int page, const WindowScroll& scroll);
   short pairFor(short foreground, short background);
-  void openWakeDescriptors();
-  void closeWakeDescriptors();
   void writeNewRowsAfterCommand();
   void endCommandInterlude();
 
@@ -148,9 +156,6 @@ class CursesTerminal : public Keyboard {
   KeyDecoder decoder_;
   TerminalSignals signals_;
   std::function<void(int)> onTerminate_;
-  int epollFd_ = -1;
-  int keyTimerFd_ = -1;
-  bool keyTimerArmed_ = false;
   bool checkInputNext_ = true;  // the program slept since input was last looked at
   std::int64_t lastInputCheckMs_ = 0;
 };

@@ -173,19 +173,16 @@ void PosixSystem::runCommand(std::string_view commandLine) {
 }
 
 void PosixSystem::waitForInput(double maxSeconds) {
-  callHook(hooks_.beforeSleep);
-  std::vector<pollfd> watched;
-  if (hooks_.wakeDescriptors) {
-    for (int fd : hooks_.wakeDescriptors()) watched.push_back(pollfd{fd, POLLIN, 0});
-  }
   using Clock = std::chrono::steady_clock;
   const auto until =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(std::clamp(maxSeconds, 0.0, kLongestWait)));
+  // A sleep broken off by a signal that woke nothing goes on for the time left.
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    if (::poll(watched.data(), watched.size(), timeout) >= 0 || errno != EINTR) return;
+    const bool woken = hooks_.sleep ? hooks_.sleep(timeout) : ::poll(nullptr, 0, timeout) > 0;
+    if (woken || Clock::now() >= until) return;
   }
 }
 

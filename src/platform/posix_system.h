@@ -14,10 +14,11 @@
 namespace yarnwick {
 
 struct PosixSystemHooks {
-  std::function<void()> beforeSleep;                  // brings the screen up to date
-  std::function<std::vector<int>()> wakeDescriptors;  // keyboard input fd, serial wake fd
-  std::function<void()> suspendTerminal;              // before a command runs
-  std::function<void()> resumeTerminal;               // after it has ended
+  // Brings the screen up to date and sleeps at most the given milliseconds
+  // on the keyboard and the serial line; true when one of them woke it.
+  std::function<bool(int)> sleep;
+  std::function<void()> suspendTerminal;  // before a command runs
+  std::function<void()> resumeTerminal;   // after it has ended
 };
 
 class PosixSystem : public SystemServices {

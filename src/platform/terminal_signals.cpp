@@ -20,6 +20,8 @@ struct HandlerState {
   std::atomic<int> writeEnd{-1};
   std::atomic<int> terminateSignal{0};  // 0 until SIGTERM or SIGHUP arrived
   std::atomic<bool> resize{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> stopsDeferred{false};
   termios savedModes{};
   bool modesSaved = false;
   std::array<char, 256> restoreBytes{};
@@ -28,8 +30,9 @@ struct HandlerState {
 HandlerState handlerState;
 
 // Recorded and acted on by the program, which ends with the terminal
-// restored; SIGWINCH only redraws.
-constexpr std::array kRecordedSignals{SIGTERM, SIGHUP, SIGINT, SIGWINCH};
+// restored; SIGWINCH only redraws and SIGTSTP stops the program once it has
+// left the terminal to the shell.
+constexpr std::array kRecordedSignals{SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP};
 // Their default ends the program at once; the terminal is put back first.
 constexpr std::array kFatalSignals{SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
                                    SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
@@ -76,10 +79,36 @@ extern "C" void onFatalSignal(int signalNumber) {
   ::raise(signalNumber);
 }
 
+// Async-signal-safe: the default action of SIGTSTP, raised while it is
+// blocked (as in its own handler) or not.
+void stopWithDefaultAction() {
+  struct sigaction ours {};
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t stopOnly;
+  sigset_t before;
+  sigemptyset(&stopOnly);
+  sigaddset(&stopOnly, SIGTSTP);
+  ::raise(SIGTSTP);
+  // Delivered here when it was blocked; the program stops until SIGCONT.
+  ::pthread_sigmask(SIG_UNBLOCK, &stopOnly, &before);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
 extern "C" void onTerminalSignal(int signalNumber) {
   const int savedErrno = errno;
   if (signalNumber == SIGWINCH) {
     handlerState.resize.store(true);
+  } else if (signalNumber == SIGTSTP) {
+    if (!handlerState.stopsDeferred.load()) {
+      stopWithDefaultAction();
+      errno = savedErrno;
+      return;
+    }
+    handlerState.stop.store(true);
   } else {
     int none = 0;
     if (!handlerState.terminateSignal.compare_exchange_strong(none, signalNumber)) {
@@ -133,6 +162,8 @@ void TerminalSignals::install() {
   handlerState.writeEnd.store(ends[1]);
   handlerState.terminateSignal.store(0);
   handlerState.resize.store(false);
+  handlerState.stop.store(false);
+  handlerState.stopsDeferred.store(false);
   handlerState.modesSaved = ::tcgetattr(STDIN_FILENO, &handlerState.savedModes) == 0;
   handlerState.restoreLength = 0;
   terminateReported_ = false;
@@ -168,6 +199,7 @@ TerminalSignals::Received TerminalSignals::take() {
   }
   Received received;
   received.resize = handlerState.resize.exchange(false);
+  received.stop = handlerState.stop.exchange(false);
   // The terminate record stays set so that a second signal still finds the
   // first one pending; it is reported once.
   if (!terminateReported_) {
@@ -176,6 +208,14 @@ TerminalSignals::Received TerminalSignals::take() {
     terminateReported_ = received.terminate;
   }
   return received;
+}
+
+void TerminalSignals::setStopsDeferred(bool deferred) {
+  handlerState.stopsDeferred.store(deferred);
+}
+
+void TerminalSignals::stopHere() {
+  stopWithDefaultAction();
 }
 
 }  // namespace yarnwick

@@ -1,9 +1,13 @@
 #pragma once
 // The signals the terminal front end answers: SIGTERM, SIGHUP and SIGINT
-// (end the program with the terminal restored) and SIGWINCH (the window
-// changed size). The handlers only record the signal and write a byte into
-// a pipe, which wakes whoever sleeps on the descriptor; the program acts on
-// the record at its next key read. A second ending signal means the program
+// (end the program with the terminal restored), SIGWINCH (the window
+// changed size) and SIGTSTP (a stop sent from outside: the terminal is left
+// to the shell while the program is stopped and taken back when it
+// continues). The handlers only record the signal and write a byte into a
+// pipe, which wakes whoever sleeps on the descriptor; the program acts on
+// the record at its next key read. A handler of SIGTSTP in place before
+// curses starts also keeps curses from installing its own, which would
+// cost two calls to the system around every screen update. A second ending signal means the program
 // did not end on the first (it is stuck where no key is read): the handler
 // then puts the terminal back with the modes and bytes saved at start and
 // leaves at once.
@@ -21,6 +25,7 @@ class TerminalSignals {
   struct Received {
     bool terminate = false;
     bool resize = false;
+    bool stop = false;
     int terminateSignal = 0;
   };
 
@@ -42,6 +47,13 @@ class TerminalSignals {
   void setEmergencyRestore(std::string_view bytes);
   // The signals recorded since the last call; a terminating one is reported once.
   Received take();
+  // Whether a stop waits for the program to leave the terminal first
+  // (take() reports it, stopHere() then stops), or stops the program at
+  // once, as while a shell command has the terminal: the command stops
+  // with it, and the program does not read signals while it waits for it.
+  void setStopsDeferred(bool deferred);
+  // Stops the program as SIGTSTP does by default; returns once it continues.
+  static void stopHere();
 
  private:
   bool installed_ = false;

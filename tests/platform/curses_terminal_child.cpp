@@ -3,7 +3,6 @@
 // It draws a page and writes every key it reads, one per line in hex, to
 // the key file, until SIGTERM arrives; then it restores the terminal and
 // prints page 0 on the normal screen, as the program does on its way out.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,11 +32,6 @@ std::string hexKey(const std::string& key) {
 
 struct Terminated {};
 
-bool readable(int fd, int waitMs) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, waitMs) == 1;
-}
-
 void drawPage(TextConsole& console) {
   console.print("glyphs \x01\xB3\xDB caf\x82 esc \x1b[31mred", true);
   console.setColors(0, 7);
@@ -52,11 +46,10 @@ void drawPage(TextConsole& console) {
 void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
   for (int i = 0; i < 40; ++i) {
     terminal.waitForKey();
-    // The program's sleep wakes on the descriptor while a key waits, and
-    // only then.
-    const bool woken = readable(terminal.inputDescriptor(), 100);
+    // The program's sleep ends at once while a key waits, and only then.
+    const bool woken = terminal.sleepUntilInput(100, -1);
     const std::optional<std::string> key = terminal.pollKey();
-    const bool stillWoken = readable(terminal.inputDescriptor(), 0);
+    const bool stillWoken = terminal.sleepUntilInput(0, -1);
     keys << (key ? hexKey(*key) : "none") << (woken ? "" : " not-woken")
          << (stillWoken ? " still-woken" : "") << "\n"
          << std::flush;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -182,12 +183,13 @@ class Waiting : public ::testing::Test {
     ::close(pipe_[0]);
     ::close(pipe_[1]);
   }
+  // A sleep like the terminal's, on a pipe, noting the time it was given.
   PosixSystemHooks hooks() {
     PosixSystemHooks h;
-    h.beforeSleep = [this] { events_.emplace_back("screen"); };
-    h.wakeDescriptors = [this] {
-      events_.emplace_back("descriptors");
-      return std::vector<int>{-1, pipe_[0]};
+    h.sleep = [this](int timeoutMs) {
+      timeouts_.push_back(timeoutMs);
+      pollfd wake{pipe_[0], POLLIN, 0};
+      return ::poll(&wake, 1, timeoutMs) > 0;
     };
     return h;
   }
@@ -196,17 +198,19 @@ class Waiting : public ::testing::Test {
   }
 
   std::array<int, 2> pipe_{-1, -1};
-  std::vector<std::string> events_;
+  std::vector<int> timeouts_;
   RecordedFaults faults_;
 };
 
-TEST_F(Waiting, AReadableDescriptorEndsTheWaitAfterTheScreenIsBroughtUpToDate) {
+TEST_F(Waiting, AWakeningEndsTheWaitAtOnce) {
   PosixSystem system(faults_.relay, {}, hooks());
   ASSERT_EQ(::write(pipe_[1], "k", 1), 1);
   const auto start = std::chrono::steady_clock::now();
   system.waitForInput(60);
   EXPECT_LT(secondsSince(start), 30.0);
-  EXPECT_EQ(events_, (std::vector<std::string>{"screen", "descriptors"}));
+  ASSERT_EQ(timeouts_.size(), 1U);
+  EXPECT_GT(timeouts_[0], 59000);
+  EXPECT_LE(timeouts_[0], 60000);
 }
 
 void onAlarm(int) {}
@@ -230,6 +234,10 @@ TEST_F(Waiting, WithNothingToReadTheWaitLastsItsTimeThroughSignals) {
   ::sigaction(SIGALRM, &previous, nullptr);
   EXPECT_GE(waited, 0.19);
   EXPECT_LT(waited, 30.0);
+  // Broken off by the alarm, the sleep went on for the time left.
+  ASSERT_GE(timeouts_.size(), 2U);
+  EXPECT_LE(timeouts_.front(), 200);
+  EXPECT_LT(timeouts_.back(), timeouts_.front());
 }
 
 TEST_F(Waiting, WorksWithoutHooks) {
