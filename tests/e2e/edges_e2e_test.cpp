@@ -9,55 +9,17 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "e2e/chat_session.h"
+#include "e2e/terminal_modes.h"
 #include "support/poll_until.h"
 
 namespace yarnwick::e2e {
 namespace {
 
 using testing::pollUntil;
-
-// Run in the pane once the program has ended: the terminal's modes.
-constexpr const char* kRecordTerminal = "stty -a > stty-after.txt";
-
-// The words of `stty -a`, split at blanks and semicolons.
-std::set<std::string> sttyWords(const std::string& text) {
-  std::set<std::string> words;
-  std::string word;
-  for (char c : text + " ") {
-    if (c == ' ' || c == ';' || c == '\n') {
-      if (!word.empty()) words.insert(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
-
-// The terminal as the shell needs it: line editing, echo and signals on,
-// the normal screen shown and the cursor visible. Asked while the pane's
-// shell still runs: a dead pane no longer shows its cursor.
-::testing::AssertionResult terminalRestored(const ClientRun& run) {
-  const std::string stty = readTextFile(run.directory.file("stty-after.txt"));
-  const std::set<std::string> words = sttyWords(stty);
-  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-    if (!words.contains(mode) || words.contains(std::string("-") + mode)) {
-      return ::testing::AssertionFailure() << mode << " is off:\n" << stty;
-    }
-  }
-  if (run.terminal->show("#{alternate_on}") != "0") {
-    return ::testing::AssertionFailure() << "the alternate screen is still on";
-  }
-  if (run.terminal->show("#{cursor_flag}") != "1") {
-    return ::testing::AssertionFailure() << "the cursor is hidden";
-  }
-  return ::testing::AssertionSuccess();
-}
 
 struct EndingSignal {
   int number;

@@ -41,8 +41,22 @@ void drawPage(TextConsole& console) {
   console.print("last!", false);
 }
 
-// Notes each key and whether the descriptor woke for it, until the
-// termination handler throws.
+// After the key w: the sleep ends for bytes on another descriptor (as the
+// serial line's), and not while it has none. Empty when it behaves so.
+std::string sleepOnAnotherDescriptor(CursesTerminal& terminal) {
+  int ends[2];
+  if (::pipe(ends) != 0) return " no-pipe";
+  std::string faults;
+  if (terminal.sleepUntilInput(50, ends[0])) faults += " woken-by-nothing";
+  [[maybe_unused]] const ssize_t written = ::write(ends[1], "x", 1);
+  if (!terminal.sleepUntilInput(5000, ends[0])) faults += " not-woken-by-the-other";
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return faults;
+}
+
+// Notes each key and whether the sleep woke for it, until the termination
+// handler throws.
 void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
   for (int i = 0; i < 40; ++i) {
     terminal.waitForKey();
@@ -51,7 +65,8 @@ void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
     const std::optional<std::string> key = terminal.pollKey();
     const bool stillWoken = terminal.sleepUntilInput(0, -1);
     keys << (key ? hexKey(*key) : "none") << (woken ? "" : " not-woken")
-         << (stillWoken ? " still-woken" : "") << "\n"
+         << (stillWoken ? " still-woken" : "")
+         << (key == "w" ? sleepOnAnotherDescriptor(terminal) : "") << "\n"
          << std::flush;
     if (key == "!") {  // a shell command's turn on the normal screen
       terminal.suspend();

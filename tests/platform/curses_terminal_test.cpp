@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define NCURSES_NOMACROS 1
@@ -127,6 +128,86 @@ TEST(TerminalSignals, RecordsAndWakesWithoutActing) {
   struct sigaction now {};
   ::sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// How a child that raised SIGTSTP fared: stopped (and then continued by
+// the test), and its exit status, which reports what it saw.
+struct StopOutcome {
+  bool stopped = false;
+  int exitStatus = -1;
+};
+
+// Runs the child in a process group of its own, which a stop is not
+// dropped in, and continues it once it stopped. Bounded to five seconds.
+template <typename Child>
+StopOutcome runStoppingChild(Child child) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::_exit(child());
+  }
+  StopOutcome outcome;
+  for (int i = 0; i < 500; ++i) {
+    int status = 0;
+    const pid_t seen = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (seen == pid && WIFSTOPPED(status)) {
+      outcome.stopped = WSTOPSIG(status) == SIGTSTP;
+      ::kill(pid, SIGCONT);
+    } else if (seen == pid && WIFEXITED(status)) {
+      outcome.exitStatus = WEXITSTATUS(status);
+      return outcome;
+    }
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return outcome;
+}
+
+bool ownStopHandlerInPlace() {
+  struct sigaction now {};
+  ::sigaction(SIGTSTP, nullptr, &now);
+  return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
+TEST(TerminalSignals, AStopWaitsForTheProgramOrStopsAtOnce) {
+  // Exit status 0: the handler is back after the stop; 3: it is not;
+  // 4: a deferred stop was not recorded.
+  const StopOutcome deferred = runStoppingChild([] {
+    TerminalSignals signals;
+    signals.install();
+    signals.setStopsDeferred(true);
+    ::raise(SIGTSTP);  // recorded only: the child runs on
+    pollfd woken{signals.descriptor(), POLLIN, 0};
+    if (::poll(&woken, 1, 0) != 1 || !signals.take().stop) return 4;
+    TerminalSignals::stopHere();
+    return ownStopHandlerInPlace() ? 0 : 3;
+  });
+  EXPECT_TRUE(deferred.stopped);
+  EXPECT_EQ(deferred.exitStatus, 0);
+
+  const StopOutcome atOnce = runStoppingChild([] {
+    TerminalSignals signals;
+    signals.install();
+    signals.setStopsDeferred(false);
+    ::raise(SIGTSTP);  // stops inside the handler
+    if (signals.take().stop) return 4;
+    return ownStopHandlerInPlace() ? 0 : 3;
+  });
+  EXPECT_TRUE(atOnce.stopped);
+  EXPECT_EQ(atOnce.exitStatus, 0);
+}
+
+TEST(TerminalSignals, UninstallPutsTheStopActionBack) {
+  struct sigaction before {};
+  ::sigaction(SIGTSTP, nullptr, &before);
+  TerminalSignals signals;
+  signals.install();
+  EXPECT_TRUE(ownStopHandlerInPlace());
+  signals.uninstall();
+  struct sigaction now {};
+  ::sigaction(SIGTSTP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 
 TEST(TerminalSignalsDeathTest, SecondTerminationLeavesAtOnceWithTheRestoreBytes) {

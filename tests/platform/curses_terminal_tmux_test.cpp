@@ -135,7 +135,7 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
       {"F10", "00 44"},   {"Up", "00 48"},  {"Left", "00 4B"}, {"PPage", "00 49"},
       {"NPage", "00 51"}, {"IC", "00 52"},  {"DC", "00 53"},   {"M-q", "00 10"},
       {"Escape", "1B"},   {"BSpace", "08"}, {"Enter", "0D"},   {"-l é", "82"},
-      {"a", "61"},
+      {"a", "61"},        {"w", "77"},
   };
   std::string expected;
   std::size_t sent = 0;
