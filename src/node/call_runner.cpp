@@ -26,6 +26,13 @@ constexpr int kLastChunks = 64;           // read from the line after a hang-up
 constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
 // A host that stops taking data holds the caller back at this much.
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
+// A read from the server smaller than this says the server sends little:
+// what comes next is gathered (see LineWatch::gather). A server that sends
+// more is read as fast as it sends.
+constexpr std::size_t kSmallRead = 2048;
+// For this long after the caller sent something, the server is read at
+// once: its answer may take a round trip to come.
+constexpr Millis kAnswerWindow = 1000;
 
 void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -47,6 +54,8 @@ class CallRunner {
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
+  // The events asked of the server now: none for reading while gathering.
+  short serverEvents(Millis now) const;
   bool serveLine(short events);
   void serveServer(short events);
   void hangUp();
@@ -61,6 +70,11 @@ class CallRunner {
   std::unique_ptr<ServerConnection> server_;
   bool lineDropped_ = false;  // the node has ended the call on its side
   Millis connectDeadline_ = 0;
+  // Until then the server's bytes are left to gather in the socket, so that
+  // the caller's line, and the client at its other end, wake once for
+  // several of the server's lines and not once for each.
+  Millis gatherUntil_ = 0;
+  Millis answerUntil_ = 0;  // see kAnswerWindow
   OutgoingBytes toLine_;
   OutgoingBytes toServer_;
   TelnetFilter telnet_;
@@ -113,7 +127,15 @@ int CallRunner::pollTimeout(Millis now) const {
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
+  if (serverOpen() && now < gatherUntil_) consider(gatherUntil_);
   return static_cast<int>(wait);
+}
+
+short CallRunner::serverEvents(Millis now) const {
+  if (!server_) return 0;
+  const short events = server_->events(!toServer_.empty());
+  if (serverOpen() && now < gatherUntil_) return static_cast<short>(events & ~POLLIN);
+  return events;
 }
 
 // What the caller sent before it went is handled before the call ends: a
@@ -134,6 +156,11 @@ void CallRunner::takeFromCaller(std::string bytes) {
   }
   NodeOutput out;
   core_.fromCaller(bytes, steadyMillis(), out);
+  // The server's answer to what the caller just sent is passed on at once.
+  if (!out.toServer.empty()) {
+    gatherUntil_ = 0;
+    answerUntil_ = steadyMillis() + kAnswerWindow;
+  }
   apply(out);
 }
 
@@ -201,7 +228,11 @@ void CallRunner::serveServer(short events) {
   if (events & (POLLIN | POLLHUP | POLLERR)) {
     std::string bytes, error;
     const ReadResult r = server_->read(bytes, error);
-    if (r == ReadResult::kData) core_.fromServer(bytes, steadyMillis(), out);
+    if (r == ReadResult::kData) {
+      const Millis now = steadyMillis();
+      if (bytes.size() < kSmallRead && now >= answerUntil_) gatherUntil_ = now + watch_.gather;
+      core_.fromServer(bytes, now, out);
+    }
     if (r == ReadResult::kClosed) {
       closeServer();
       core_.serverClosed(error, out);
@@ -245,8 +276,7 @@ CallEnding CallRunner::run() {
     const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
     fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
-    fds[2] = {server_ ? server_->fd() : -1,
-              server_ ? server_->events(!toServer_.empty()) : short(0), 0};
+    fds[2] = {server_ ? server_->fd() : -1, serverEvents(now), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::kCallerGone;

@@ -37,7 +37,7 @@ struct EmbeddedNode::Impl {
   void serve() {
     const TextCodec codec(lineCharset(options));
     NodeCore core(options.settings, codec, [this] { return speed.load(); });
-    serveCaller(lineFd, core, stop[0]);
+    serveCaller(lineFd, core, stop[0], LineWatch{{}, false, options.gather});
   }
 };
 

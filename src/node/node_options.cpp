@@ -21,13 +21,14 @@ int parseSpeed(const std::string& text) {
   return speed;
 }
 
-int parseLines(const std::string& text) {
-  int lines = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), lines);
-  if (error != std::errc() || end != text.data() + text.size() || lines < 1 || lines > 1000) {
-    throw std::invalid_argument("bad number of lines: " + text);
+// A whole number from low to high; the fault names what it was for.
+int parseBounded(const std::string& text, int low, int high, const std::string& what) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    throw std::invalid_argument(what + ": " + text);
   }
-  return lines;
+  return value;
 }
 
 ListenAddress parseListen(const std::string& text) {
@@ -74,7 +75,13 @@ constexpr std::array kOptionRules{
                }},
     OptionRule{"--secrets", true, [](NodeOptions& o, const std::string& v) { o.secretsFile = v; }},
     OptionRule{"--lines", true,
-               [](NodeOptions& o, const std::string& v) { o.lines = parseLines(v); }},
+               [](NodeOptions& o, const std::string& v) {
+                 o.lines = parseBounded(v, 1, 1000, "bad number of lines");
+               }},
+    OptionRule{"--gather", true,
+               [](NodeOptions& o, const std::string& v) {
+                 o.gather = parseBounded(v, 0, 1000, "bad gathering time");
+               }},
     OptionRule{"--answered", false,
                [](NodeOptions& o, const std::string&) { o.settings.modem.answered = true; }},
     OptionRule{"--telnet", false, [](NodeOptions& o, const std::string&) { o.telnet = true; }},
@@ -171,6 +178,10 @@ std::string nodeUsage() {
          "                         is sent ASCII, an 8N1 caller code page 437\n"
          "  --lines N              callers served at once on --listen (8); one\n"
          "                         more hears BUSY and is hung up\n"
+         "  --gather MS            while a server sends little, its lines are\n"
+         "                         gathered MS milliseconds (250) and passed on\n"
+         "                         together; a line after a pause, and the answer\n"
+         "                         to what the caller sent, go at once; 0: never\n"
          "  --answered             each --listen call starts at the terminal\n"
          "                         server, for callers whose own modem (a WiFi\n"
          "                         modem dialling TCP) has already connected\n"

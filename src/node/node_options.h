@@ -16,6 +16,10 @@ struct ListenAddress {
   int inheritedFd = -1;  // a listening socket handed over by systemd
 };
 
+// A quarter of a second: a line after a pause is passed on at once, a busy
+// channel is passed on four times a second, a few lines at a time.
+constexpr int kDefaultGather = 250;
+
 struct NodeOptions {
   NodeSettings settings;
   std::optional<std::string> ptyLink;
@@ -24,6 +28,8 @@ struct NodeOptions {
   int speed = 0;        // 0: the speed the caller set, or the default
   int lines = 8;        // callers served at once on --listen
   bool telnet = false;  // callers speak telnet (IAC sequences)
+  // Milliseconds a server's lines are gathered while it sends little.
+  int gather = kDefaultGather;
   // The file the hosts' passwords are read from.
   std::optional<std::string> secretsFile;
   bool help = false;

@@ -41,7 +41,10 @@ void servePty(const NodeOptions& options, int stopFd,
   while (line.awaitCaller(stopFd)) {
     NodeCore core(settings, codec,
                   [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
-    if (serveCaller(line.fd(), core, stopFd) == CallEnding::kStopped) return;
+    if (serveCaller(line.fd(), core, stopFd, LineWatch{{}, false, options.gather}) ==
+        CallEnding::kStopped) {
+      return;
+    }
     firstCallTaken(settings);
   }
 }
@@ -64,7 +67,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
     calls.start([&options, settings, caller, stopFd] {
       const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet});
+      serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet, options.gather});
       close(caller);
     });
     firstCallTaken(settings);
@@ -75,7 +78,7 @@ void serveDevice(const NodeOptions& options, int stopFd) {
   SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
   const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
-  const LineWatch watch{[&] { return line.callerDropped(); }};
+  const LineWatch watch{[&] { return line.callerDropped(); }, false, options.gather};
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {
   }
 }

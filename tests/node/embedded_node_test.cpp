@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "line_io.h"
 
@@ -122,6 +124,65 @@ TEST_F(EmbeddedNodeTest, TheBusyOptionAnswersTheFirstCallBusy) {
   Receiver heard(caller_);
   writeAll(caller_, "ATDT5551234\r");
   EXPECT_EQ(heard.until("BUSY\r\n"), "ATDT5551234\r\r\nBUSY\r\n");
+}
+
+// While a server sends little, the node gathers its lines and passes them
+// on together; what answers the caller is not held back.
+class GatheringTest : public EmbeddedNodeTest {
+ protected:
+  // Dials, registers and reads the welcome; the host's socket is host_.
+  void call(Receiver& heard) {
+    callHost(heard);
+    ASSERT_GE(host_, 0);
+    writeAll(caller_, "user joe 1 1 Joe Smith\rnick joe\r");
+    Receiver hostGot(host_);
+    hostGot.until("nick joe\r\n");
+    writeAll(host_, ":srv 001 joe :Hi\r\n");
+    heard.until("*** Hi\r\n");
+  }
+  void hostSays(const std::string& text) {
+    writeAll(host_, ":bob!b@h PRIVMSG joe :" + text + "\r\n");
+  }
+};
+
+TEST_F(GatheringTest, LinesThatComeSoonAfterAnotherArriveInOnePiece) {
+  startNode(" --gather 1000");
+  Receiver heard(caller_);
+  call(heard);
+  // Past the second after the caller's last line, in which the server's
+  // answers are passed on at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const int readsBefore = heard.reads();
+  hostSays("one");
+  heard.until(":bob PRIVMSG joe :one\r\n");
+  for (const char* text : {"two", "three", "four", "five"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hostSays(text);
+  }
+  EXPECT_EQ(heard.until("five\r\n"),
+            ":bob PRIVMSG joe :two\r\n:bob PRIVMSG joe :three\r\n"
+            ":bob PRIVMSG joe :four\r\n:bob PRIVMSG joe :five\r\n");
+  // The first line goes at once, the four after it together: two pieces,
+  // where a piece a line would be five. A busy machine may split a write
+  // once more on its way.
+  EXPECT_LE(heard.reads() - readsBefore, 3);
+}
+
+TEST_F(GatheringTest, WhatTheCallerSendsEndsTheGatheringSoItsAnswerComesAtOnce) {
+  startNode(" --gather 1000");
+  Receiver heard(caller_);
+  call(heard);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // as above
+  Receiver hostGot(host_);
+  hostSays("one");
+  heard.until("one\r\n");
+  hostSays("two");  // gathered: the node waits before it reads again
+  writeAll(caller_, "privmsg bob :hello\r");
+  hostGot.until("hello\r\n");
+  hostSays("welcome back");
+  // Well within the second the node would otherwise have gathered for.
+  EXPECT_EQ(heard.until("welcome back\r\n", 600),
+            "privmsg bob :hello\r\n:bob PRIVMSG joe :two\r\n:bob PRIVMSG joe :welcome back\r\n");
 }
 
 TEST_F(EmbeddedNodeTest, StoppingTheNodeMidCallClosesBothEnds) {

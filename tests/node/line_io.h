@@ -91,6 +91,8 @@ class Receiver {
   }
 
   const std::string& pending() const { return buffer_; }
+  // How many reads brought bytes so far: how many pieces the bytes came in.
+  int reads() const { return reads_; }
 
  private:
   bool fill(const std::function<bool()>& done, int waitMillis) {
@@ -110,6 +112,7 @@ class Receiver {
         continue;
       }
       buffer_.append(chunk, static_cast<std::size_t>(n));
+      ++reads_;
     }
     return true;
   }
@@ -118,6 +121,7 @@ class Receiver {
   std::string buffer_;
   std::string seen_;
   bool closed_ = false;
+  int reads_ = 0;
 };
 
 // Whether `text` matches `pattern`, in which '*' stands for any run of

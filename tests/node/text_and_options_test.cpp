@@ -94,21 +94,18 @@ TEST(NodeOptions, TheWordsOfTheCommandLine) {
   EXPECT_TRUE(d.settings.modem.noAnswerNextCall);
   EXPECT_EQ(d.listen->address, "0.0.0.0");
   EXPECT_EQ(parseNodeOptions({"--listen", "[::1]:2323"}).listen->address, "::1");
+  EXPECT_EQ(parseNodeOptions({}).gather, 250);
+  EXPECT_EQ(parseNodeOptions({"--gather", "0"}).gather, 0);
+  EXPECT_EQ(parseNodeOptions({"--gather=1000"}).gather, 1000);
 }
 
 TEST(NodeOptions, MalformedWordsAreRefused) {
   const std::vector<std::vector<std::string>> bad{
-      {"--bogus"},
-      {"--host"},
-      {"--host", "irc"},
-      {"--host", "irc=h"},
-      {"--host", "=h:1"},
-      {"--host", "irc=h:99999"},
-      {"--speed", "2401"},
-      {"--framing", "7N2"},
-      {"--listen", "port"},
-      {"--raw=yes"},
-      {"--device", "/dev/ttyS0"},
+      {"--bogus"},         {"--host"},           {"--host", "irc"},
+      {"--host", "irc=h"}, {"--host", "=h:1"},   {"--host", "irc=h:99999"},
+      {"--speed", "2401"}, {"--framing", "7N2"}, {"--listen", "port"},
+      {"--gather", "-1"},  {"--gather", "1001"}, {"--gather", "1/4"},
+      {"--lines", "0"},    {"--raw=yes"},        {"--device", "/dev/ttyS0"},
   };
   for (const auto& words : bad) {
     EXPECT_THROW(parseNodeOptions(words), std::invalid_argument) << ::testing::PrintToString(words);
