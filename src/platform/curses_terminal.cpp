@@ -270,10 +270,6 @@ void CursesTerminal::drawNotice() {
 
 short CursesTerminal::pairFor(short foreground, short background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) return 0;
-  // Pair 0 is white on black (no default colours were asked for), and the
-  // colours curses falls back to after every frame: the normal text typed
-  // next then needs no change of colours.
-  if (foreground == COLOR_WHITE && background == COLOR_BLACK) return 0;
   short& pair = pairs_[static_cast<std::size_t>(foreground * 16 + background)];
   if (pair != 0) return pair;
   if (nextPair_ >= COLOR_PAIRS || nextPair_ == 0x7FFF) return 0;
