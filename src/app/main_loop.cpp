@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,10 +15,11 @@
 namespace yarnwick {
 namespace {
 
-// Longest sleep of an idle pass. The sleep ends as soon as a key (a lone Esc
-// included, once its delay is over) or a received byte waits, so the bound
-// only limits how long a wake-up that went missing could hold the program.
-constexpr double kIdleSleep = 5.0;
+// The sleep of an idle pass has no time limit: it ends as soon as a key (a
+// lone Esc included, once its delay is over), a received byte or a signal
+// waits, and nothing else in a pass changes with time. A limit would only
+// cost a timer on every sleep.
+constexpr double kIdleSleep = std::numeric_limits<double>::infinity();
 
 // From a waiting key to a finished line and what becomes of it.
 AfterEnteredLine serveKeyboard(SessionState& s, const std::string& key) {

@@ -84,9 +84,13 @@ CursesTerminal::~CursesTerminal() {
   stop();
 }
 
-std::int64_t CursesTerminal::nowMs() {
+std::int64_t CursesTerminal::nowUs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t CursesTerminal::nowMs() {
+  return nowUs() / 1000;
 }
 
 void CursesTerminal::start() {
@@ -411,7 +415,7 @@ bool CursesTerminal::waitOnce(int timeoutMs, int otherDescriptor) {
   // Whatever was waiting is acted on now: the key read that follows need
   // not ask again.
   checkInputNext_ = false;
-  lastInputCheckMs_ = nowMs();
+  lastInputCheckUs_ = nowUs();
   if (wake[1].revents != 0) serviceSignals();
   if (wake[0].revents != 0 && inputOpen_) readWaitingInput();
   return ready > 0;
@@ -433,7 +437,9 @@ void CursesTerminal::readWaitingInput() {
 
 std::optional<std::string> CursesTerminal::pollKey() {
   if (!started_) return std::nullopt;
-  if (checkInputNext_ || nowMs() - lastInputCheckMs_ >= kBusyInputCheckMs) checkInput();
+  // Counted in microseconds, so that a millisecond's boundary just after
+  // the last look does not bring on another.
+  if (checkInputNext_ || nowUs() - lastInputCheckUs_ >= kBusyInputCheckMs * 1000) checkInput();
   flushIfDue();
   std::optional<std::string> key = decoder_.next(nowMs());
   if (key && afterCommand_) endCommandInterlude();

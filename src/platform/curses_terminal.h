@@ -87,6 +87,7 @@ class CursesTerminal : public Keyboard {
 
  private:
   static std::int64_t nowMs();
+  static std::int64_t nowUs();
   void readWaitingInput();
   // One sleep on standard input, the signal descriptor and another
   // descriptor (-1: none), at most timeoutMs (-1: no limit) and never past
@@ -157,7 +158,7 @@ class CursesTerminal : public Keyboard {
   TerminalSignals signals_;
   std::function<void(int)> onTerminate_;
   bool checkInputNext_ = true;  // the program slept since input was last looked at
-  std::int64_t lastInputCheckMs_ = 0;
+  std::int64_t lastInputCheckUs_ = 0;
 };
 
 }  // namespace yarnwick

@@ -172,7 +172,18 @@ void PosixSystem::runCommand(std::string_view commandLine) {
   if (failure != 0) faults_.raise(startFailure(failure));
 }
 
+bool PosixSystem::sleepOnce(int timeoutMs) {
+  return hooks_.sleep ? hooks_.sleep(timeoutMs) : ::poll(nullptr, 0, timeoutMs) > 0;
+}
+
 void PosixSystem::waitForInput(double maxSeconds) {
+  if (std::isinf(maxSeconds) && maxSeconds > 0) {
+    // No time limit, so no timer: a sleep with a limit costs one even when
+    // it never runs out.
+    while (!sleepOnce(-1)) {
+    }
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto until =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -181,8 +192,7 @@ void PosixSystem::waitForInput(double maxSeconds) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    const bool woken = hooks_.sleep ? hooks_.sleep(timeout) : ::poll(nullptr, 0, timeout) > 0;
-    if (woken || Clock::now() >= until) return;
+    if (sleepOnce(timeout) || Clock::now() >= until) return;
   }
 }
 

@@ -15,7 +15,8 @@ namespace yarnwick {
 
 struct PosixSystemHooks {
   // Brings the screen up to date and sleeps at most the given milliseconds
-  // on the keyboard and the serial line; true when one of them woke it.
+  // (-1: no limit) on the keyboard and the serial line; true when one of
+  // them woke it, false when the time ran out or a signal broke it off.
   std::function<bool(int)> sleep;
   std::function<void()> suspendTerminal;  // before a command runs
   std::function<void()> resumeTerminal;   // after it has ended
@@ -38,6 +39,9 @@ class PosixSystem : public SystemServices {
   void waitForInput(double maxSeconds) override;
 
  private:
+  // One sleep of the hook's (a plain one without it); true when woken.
+  bool sleepOnce(int timeoutMs);
+
   const FaultRelay& faults_;
   std::vector<std::string> arguments_;
   PosixSystemHooks hooks_;

@@ -24,8 +24,8 @@ class SystemServices {
   // Runs a command line through the command interpreter and waits for it.
   // Raises 5 when it cannot be started, 7 when memory is short.
   virtual void runCommand(std::string_view commandLine) = 0;
-  // Sleeps until a key or a received byte waits, or the time has passed.
-  // The screen is brought up to date first.
+  // Sleeps until a key or a received byte waits, or the time has passed
+  // (never, when it is infinite). The screen is brought up to date first.
   virtual void waitForInput(double maxSeconds) = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,29 +216,74 @@ TEST_F(Waiting, AWakeningEndsTheWaitAtOnce) {
 
 void onAlarm(int) {}
 
+// A SIGALRM 20 ms from now, caught by a handler that does nothing, so that
+// it only breaks off a sleep; the handler and the timer are put back after.
+class AlarmSoon {
+ public:
+  AlarmSoon() {
+    struct sigaction handler {};
+    handler.sa_handler = onAlarm;
+    ::sigaction(SIGALRM, &handler, &previous_);
+    itimerval timer{};
+    timer.it_value.tv_usec = 20000;
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+  }
+  ~AlarmSoon() {
+    itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous_, nullptr);
+  }
+  AlarmSoon(const AlarmSoon&) = delete;
+  AlarmSoon& operator=(const AlarmSoon&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 TEST_F(Waiting, WithNothingToReadTheWaitLastsItsTimeThroughSignals) {
-  struct sigaction handler {};
-  handler.sa_handler = onAlarm;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGALRM, &handler, &previous), 0);
-  itimerval timer{};
-  timer.it_value.tv_usec = 20000;
-  ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
-
   PosixSystem system(faults_.relay, {}, hooks());
-  const auto start = std::chrono::steady_clock::now();
-  system.waitForInput(0.2);
-  const double waited = secondsSince(start);
-
-  timer = itimerval{};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-  ::sigaction(SIGALRM, &previous, nullptr);
+  double waited = 0;
+  {
+    const AlarmSoon alarm;
+    const auto start = std::chrono::steady_clock::now();
+    system.waitForInput(0.2);
+    waited = secondsSince(start);
+  }
   EXPECT_GE(waited, 0.19);
   EXPECT_LT(waited, 30.0);
   // Broken off by the alarm, the sleep went on for the time left.
   ASSERT_GE(timeouts_.size(), 2U);
   EXPECT_LE(timeouts_.front(), 200);
   EXPECT_LT(timeouts_.back(), timeouts_.front());
+}
+
+// An endless wait arms no timer: each sleep is asked for no limit, and one
+// broken off by a signal is asked again until something wakes it.
+TEST_F(Waiting, AWaitWithoutLimitSleepsWithoutATimeLimit) {
+  // The writer starts with SIGALRM blocked, so the alarm reaches the sleep.
+  sigset_t alarmOnly;
+  sigset_t before;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  ::pthread_sigmask(SIG_BLOCK, &alarmOnly, &before);
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    [[maybe_unused]] const ssize_t written = ::write(pipe_[1], "k", 1);
+  });
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+  PosixSystem system(faults_.relay, {}, hooks());
+  double waited = 0;
+  {
+    const AlarmSoon alarm;
+    const auto start = std::chrono::steady_clock::now();
+    system.waitForInput(std::numeric_limits<double>::infinity());
+    waited = secondsSince(start);
+  }
+  writer.join();
+  EXPECT_GE(waited, 0.14);
+  EXPECT_LT(waited, 30.0);
+  EXPECT_EQ(timeouts_, (std::vector<int>{-1, -1}));
 }
 
 TEST_F(Waiting, WorksWithoutHooks) {
