@@ -78,6 +78,10 @@ const std::array<wchar_t, 256>& wideGlyphs() {
 
 }  // namespace
 
+struct CursesTerminal::GlyphCells {
+  std::array<cchar_t, 256> cells;
+};
+
 CursesTerminal::CursesTerminal() = default;
 
 CursesTerminal::~CursesTerminal() {
@@ -124,6 +128,7 @@ void CursesTerminal::start() {
     colourCount_ = COLORS;
   }
   looks_ = {};
+  for (auto& cells : cells_) cells.reset();
   pairs_ = {};
   nextPair_ = 1;
   signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
@@ -297,17 +302,27 @@ int CursesTerminal::lastShownRow() const {
   return std::min(kRows, LINES + hiddenTopRows());
 }
 
+const CursesTerminal::GlyphCells& CursesTerminal::cellsOf(std::uint8_t attribute) {
+  std::unique_ptr<GlyphCells>& made = cells_[attribute];
+  if (made) return *made;
+  made = std::make_unique<GlyphCells>();
+  const Look& look = lookOf(attribute);
+  const std::array<wchar_t, 256>& glyphs = wideGlyphs();
+  for (std::size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
+    const wchar_t text[2] = {glyphs[glyph], L'\0'};
+    setcchar(&made->cells[glyph], text, look.attributes, look.pair, nullptr);
+  }
+  return *made;
+}
+
 void CursesTerminal::drawCells(int page, int row, ColumnSpan span) {
   const int hidden = hiddenTopRows();
   if (row <= hidden || row > lastShownRow()) return;
-  const std::array<wchar_t, 256>& glyphs = wideGlyphs();
   std::array<cchar_t, kColumns> shown{};
   const int count = span.last - span.first + 1;
   for (int i = 0; i < count; ++i) {
     const Cell& cell = console_->cell(page, row, span.first + i);
-    const Look& look = lookOf(cell.attribute);
-    const wchar_t glyph[2] = {glyphs[cell.glyph], L'\0'};
-    setcchar(&shown[static_cast<std::size_t>(i)], glyph, look.attributes, look.pair, nullptr);
+    shown[static_cast<std::size_t>(i)] = cellsOf(cell.attribute).cells[cell.glyph];
   }
   // Written as a run: the cursor stays, so the last cell of the screen
   // needs no special care.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,11 @@ class CursesTerminal : public Keyboard {
     bool known = false;
   };
   const Look& lookOf(std::uint8_t attribute);
+  // The curses cells of every glyph in one attribute, made the first time
+  // the attribute is drawn: a frame then copies cells instead of building
+  // each one anew.
+  struct GlyphCells;
+  const GlyphCells& cellsOf(std::uint8_t attribute);
   int hiddenTopRows() const;
   // The last row of the page that the terminal shows.
   int lastShownRow() const;
@@ -151,6 +157,7 @@ class CursesTerminal : public Keyboard {
   std::uint64_t bellsRung_ = 0;
   std::int64_t lastFlushMs_ = 0;
   std::array<Look, 256> looks_{};
+  std::array<std::unique_ptr<GlyphCells>, 256> cells_;
   // Colour pair numbers by curses foreground * 16 + background; 0 for none yet.
   std::array<short, 256> pairs_{};
   short nextPair_ = 1;
