@@ -7,10 +7,10 @@
 // pipe, which wakes whoever sleeps on the descriptor; the program acts on
 // the record at its next key read. A handler of SIGTSTP in place before
 // curses starts also keeps curses from installing its own, which would
-// cost two calls to the system around every screen update. A second ending signal means the program
-// did not end on the first (it is stuck where no key is read): the handler
-// then puts the terminal back with the modes and bytes saved at start and
-// leaves at once.
+// cost two calls to the system around every screen update. A second ending
+// signal means the program did not end on the first (it is stuck where no
+// key is read): the handler then puts the terminal back with the modes and
+// bytes saved at start and leaves at once.
 // Every other signal whose default ends the program (SIGQUIT, SIGSEGV,
 // SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGUSR1, SIGUSR2, SIGALRM and the like)
 // puts the terminal back the same way and then takes its default action,
