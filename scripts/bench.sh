@@ -3,6 +3,7 @@
 # (installed here when missing and run as root; they are not test dependencies).
 #   scripts/bench.sh [--lines N] [--big-lines N] [--paced-seconds S] [--idle-seconds S]
 #                    [--keys N] [--repeat R] [--only-yarnwick]
+#                    [--figures idle,flood,paced,key,tcp,big]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,6 +13,7 @@ command -v weechat >/dev/null || missing+=(weechat-curses)
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target yarnwick >/dev/null
-exec python3 bench/bench.py "$@"
+# A build of its own, optimised, whatever the test build was configured with.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j"$(nproc)" --target yarnwick >/dev/null
+exec python3 bench/bench.py --client build-bench/yarnwick "$@"
