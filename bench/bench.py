@@ -3,8 +3,9 @@
 
 Every client is measured the same way, each in its own run:
   idle       CPU of a client connected to a local ngircd, over 30 s, its channel window in front
-  flood      N server lines sent as fast as the client takes them, ended by a PING whose PONG proves every
-             line was handled; the client renders in tmux at 80x25 with its channel window in front.
+  flood      N server lines sent as fast as the client takes them, in windows of 2,000 lines: after each the
+             sender waits until the client's screen shows a marker line, so every line is handled and
+             counted; the client renders in tmux at 80x25 with its channel window in front.
              Yarnwick is flooded twice: through its embedded dial-up node (the default set-up, the node
              dialling the flood server) and over a TCP line (YARNWICK_COM1=tcp:...) in its own dialect.
   peak RSS   after the flood of N lines, and for Yarnwick through the node also after --big-lines
@@ -105,12 +106,12 @@ class Tmux:
         self.run("send-keys", "-l", text)
         self.run("send-keys", "Enter")
 
-    def wait_for(self, text, seconds=20):
+    def wait_for(self, text, seconds=20, interval=0.05):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if text in self.capture():
                 return True
-            time.sleep(0.05)
+            time.sleep(interval)
         return False
 
     def close(self):
@@ -224,6 +225,22 @@ class SerialFarEnd(LoopbackPeer):
         self.send(b"connect\r\n")
         assert self.received.wait_for(b"nick joe\r"), self.received.data
         self.send(b":irc.local 001 joe :Welcome\r\n:joe JOIN #pc\r\n")
+
+
+FLOOD_WINDOW = 2000  # lines sent before the sender waits until the client shows the last of them
+
+
+def marker_line(k, modern):
+    """A channel message whose text the client's screen shows once it has handled everything before it.
+    A PING cannot tell that: Yarnwick's node answers the server's PINGs itself, before the client reads."""
+    prefix = ":bob!bob@127.0.0.1" if modern else ":bob"
+    return f"{prefix} PRIVMSG #pc :[w{k}]\r\n".encode()
+
+
+def send_shown(server, term, client, first, n, k):
+    """Sends n flood lines and marker k, and waits until the client's screen shows the marker."""
+    server.send(flood_lines(first, n, client.modern) + marker_line(k, client.modern))
+    assert term.wait_for(f"[w{k}]", 600, interval=0.005), f"{client.name}: marker {k} never shown"
 
 
 def flood_lines(first, n, modern):
@@ -380,11 +397,11 @@ def run_flood(client_factory, args, lines):
         term, server = connect_for_flood(client)
     try:
         pid, tmux_pid = term.pid(), term.server_pid()
-        data = flood_lines(0, lines, client.modern) + b"PING :done\r\n"
-        mark = server.received.mark()
         cpu, tmux_cpu, start = cpu_seconds(pid), cpu_seconds(tmux_pid), time.monotonic()
-        server.send(data)
-        assert server.received.wait_for(b"PONG", 900, since=mark), f"{client.name}: no PONG after the flood"
+        # In windows, each waited for on the screen: a client is measured on every line it handled, and a
+        # node in between never holds so much for a slower client that it drops lines.
+        for k, first in enumerate(range(0, lines, FLOOD_WINDOW)):
+            send_shown(server, term, client, first, min(FLOOD_WINDOW, lines - first), k)
         return {"us/line": (cpu_seconds(pid) - cpu) / lines * 1e6,
                 "tmux us/line": (cpu_seconds(tmux_pid) - tmux_cpu) / lines * 1e6,
                 "wall s": time.monotonic() - start,
@@ -408,9 +425,7 @@ def run_paced(client_factory, args):
             if pause > 0:
                 time.sleep(pause)
             server.send(flood_lines(i, 1, client.modern))
-        mark = server.received.mark()
-        server.send(b"PING :done\r\n")
-        assert server.received.wait_for(b"PONG", 60, since=mark), f"{client.name}: no PONG after the run"
+        send_shown(server, term, client, lines, 0, 0)
         wall = time.monotonic() - start
         used = cpu_seconds(pid) - cpu
         return {"us/line": used / lines * 1e6, "core %": used / wall * 100,
