@@ -270,6 +270,10 @@ def flood_lines(first, n, modern):
 class Client:
     modern = True
     clear_key = b"\x15"  # Ctrl-U
+    registers = True  # it logs in to the flood server
+
+    def env(self, port):
+        return {"TERM": "xterm-256color"}
 
     def __init__(self, args):
         self.args = args
@@ -318,9 +322,6 @@ class Irssi(Client):
     def command(self, port):
         return f"irssi --home={self.home} -c 127.0.0.1 -p {port} -n joe"
 
-    def env(self, port):
-        return {"TERM": "xterm-256color"}
-
     connected = "Welcome"
     in_channel = "/#pc]"  # the status bar of the channel's window
     front = "/window goto #pc"
@@ -333,9 +334,6 @@ class WeeChat(Client):
         startup = (f"/set irc.server_default.nicks joe;/set irc.server_default.username joe;"
                    f"/server add bench 127.0.0.1/{port} -notls;/connect bench")
         return f"weechat --dir {self.home} --run-command '{startup}'"
-
-    def env(self, port):
-        return {"TERM": "xterm-256color"}
 
     connected = "Welcome"
     in_channel = "] 2:#pc"  # the status bar of the channel's buffer
@@ -495,11 +493,9 @@ def run_keystroke(client_factory, args):
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     try:
         deadline = time.monotonic() + 30
-        while getattr(client, "registers", True) and not server.registered.is_set() \
-                and time.monotonic() < deadline:
+        while client.registers and not server.registered.is_set() and time.monotonic() < deadline:
             drain(terminal, 0.1)
-        assert server.registered.is_set() or not getattr(client, "registers", True), \
-            f"{client.name} did not register"
+        assert server.registered.is_set() or not client.registers, f"{client.name} did not register"
         drain(terminal, 1.0)
         if client.front:
             os.write(terminal, client.front.encode() + b"\r")

@@ -54,6 +54,7 @@ class CallRunner {
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
+  bool gathering(Millis now) const { return serverOpen() && now < gatherUntil_; }
   // The events asked of the server now: none for reading while gathering.
   short serverEvents(Millis now) const;
   bool serveLine(short events);
@@ -127,15 +128,14 @@ int CallRunner::pollTimeout(Millis now) const {
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
-  if (serverOpen() && now < gatherUntil_) consider(gatherUntil_);
+  if (gathering(now)) consider(gatherUntil_);
   return static_cast<int>(wait);
 }
 
 short CallRunner::serverEvents(Millis now) const {
   if (!server_) return 0;
   const short events = server_->events(!toServer_.empty());
-  if (serverOpen() && now < gatherUntil_) return static_cast<short>(events & ~POLLIN);
-  return events;
+  return gathering(now) ? static_cast<short>(events & ~POLLIN) : events;
 }
 
 // What the caller sent before it went is handled before the call ends: a
