@@ -39,7 +39,9 @@ mapfile -t units < <(sed -n 's|^ *"file": "'"$PWD"'/\(.*\)",*$|\1|p' \
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 if ! printf '%s\n' "${units[@]}" |
-  xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null; then
+  # The build may carry GCC's own warning flags, which clang does not know.
+  xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option \
+    >"$report" 2>/dev/null; then
   status=1
 fi
 # A header's findings come once for every file that includes it: each
