@@ -266,6 +266,8 @@ TEST_F(Waiting, AWaitWithoutLimitSleepsWithoutATimeLimit) {
   sigemptyset(&alarmOnly);
   sigaddset(&alarmOnly, SIGALRM);
   ::pthread_sigmask(SIG_BLOCK, &alarmOnly, &before);
+  // Timed from before the writer starts, which writes 150 ms later.
+  const auto start = std::chrono::steady_clock::now();
   std::thread writer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     [[maybe_unused]] const ssize_t written = ::write(pipe_[1], "k", 1);
@@ -276,7 +278,6 @@ TEST_F(Waiting, AWaitWithoutLimitSleepsWithoutATimeLimit) {
   double waited = 0;
   {
     const AlarmSoon alarm;
-    const auto start = std::chrono::steady_clock::now();
     system.waitForInput(std::numeric_limits<double>::infinity());
     waited = secondsSince(start);
   }
