@@ -32,7 +32,7 @@ TEST(ByteRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
 }
 
 // Waits, boundedly, until the receiver holds the given count.
-bool waitForCount(const SerialReceiver& receiver, int count) {
+bool waitForCount(SerialReceiver& receiver, int count) {
   for (int i = 0; i < 5000; ++i) {
     if (receiver.waiting() == count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
