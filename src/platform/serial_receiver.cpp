@@ -71,10 +71,11 @@ void SerialReceiver::readWhatWaits() {
   if (ended_ || std::chrono::steady_clock::now() < retryAt_) return;
   const std::size_t room = ring_.room();
   if (room == 0) return;
-  std::array<char, kHeldBackReadSize> block{};
-  const ssize_t got = ::recv(lineFd_, block.data(), std::min(room, block.size()), MSG_DONTWAIT);
+  readBlock_.resize(kHeldBackReadSize);  // once: a read does not clear it again
+  const ssize_t got =
+      ::recv(lineFd_, readBlock_.data(), std::min(room, readBlock_.size()), MSG_DONTWAIT);
   if (got > 0) {
-    deliver(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    deliver(std::string_view(readBlock_.data(), static_cast<std::size_t>(got)));
   } else if (got == 0 || farEndGone(errno)) {
     endOfLink();
   } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {

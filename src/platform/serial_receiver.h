@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/byte_ring.h"
 
@@ -98,6 +99,7 @@ class SerialReceiver {
   const WhenFull whenFull_;
   // Holding back: the line is read again no sooner than this after a fault.
   std::chrono::steady_clock::time_point retryAt_{};
+  std::vector<char> readBlock_;  // holding back: what one read of the line takes in
   std::thread reader_;
 };
 
