@@ -37,10 +37,24 @@ void chooseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// A terminal description may ask for delays ("$<5>") that only tputs
+// understands; no terminal this program meets needs them, so they go.
+std::string withoutPadding(std::string text) {
+  for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    const std::size_t end = text.find('>', at);
+    if (end == std::string::npos || text.find_first_not_of("0123456789.*/", at + 2) != end) {
+      at += 2;
+      continue;
+    }
+    text.erase(at, end - at + 1);
+  }
+  return text;
+}
+
 std::string capability(const char* name) {
   char* text = tigetstr(name);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
-  return text;
+  return withoutPadding(text);
 }
 
 // Puts the cursor in column 1 of a line of its own, wherever the text
@@ -67,7 +81,7 @@ std::string parameterised(const char* name, int first, int second = 0) {
   char* text = tigetstr(name);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
   char* made = tiparm(text, first, second);
-  return made == nullptr ? "" : made;
+  return made == nullptr ? "" : withoutPadding(made);
 }
 
 // The escape strings of the terminal curses was started on, from its description.

@@ -1,8 +1,8 @@
 // The program the tmux test of the terminal front end runs in its window:
 //   curses_terminal_child KEY_FILE
 // It draws a page and writes every key it reads, one per line in hex, to
-// the key file, until SIGTERM arrives; then it restores the terminal and
-// prints page 0 on the normal screen, as the program does on its way out.
+// the key file (acting on s, w and !, see below), until SIGTERM arrives; then it restores the
+// terminal and prints page 0 on the normal screen, as the program does on its way out.
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,9 +55,22 @@ std::string sleepOnAnotherDescriptor(CursesTerminal& terminal) {
   return faults;
 }
 
+// After the key s: seven lines into the five rows 10 to 14, a frame each,
+// so that the window scrolls on the terminal frame by frame; rows 10 to 13
+// end up holding "scroll 4" to "scroll 7" and row 14 is blank.
+void scrollAWindow(CursesTerminal& terminal, TextConsole& console) {
+  console.setWindow(10, 14);
+  console.locate(14, 1);
+  for (int i = 1; i <= 7; ++i) {
+    console.print("scroll " + std::to_string(i), true);
+    terminal.flush();
+  }
+  console.setWindow(1, 25);
+}
+
 // Notes each key and whether the sleep woke for it, until the termination
 // handler throws.
-void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
+void noteKeys(CursesTerminal& terminal, TextConsole& console, std::ofstream& keys) {
   for (int i = 0; i < 40; ++i) {
     terminal.waitForKey();
     // The program's sleep ends at once while a key waits, and only then.
@@ -68,6 +81,7 @@ void noteKeys(CursesTerminal& terminal, std::ofstream& keys) {
          << (stillWoken ? " still-woken" : "")
          << (key == "w" ? sleepOnAnotherDescriptor(terminal) : "") << "\n"
          << std::flush;
+    if (key == "s") scrollAWindow(terminal, console);
     if (key == "!") {  // a shell command's turn on the normal screen
       terminal.suspend();
       std::fputs("SHELL COMMAND RAN\n", stdout);
@@ -97,7 +111,7 @@ int main(int argc, char** argv) {
   terminal.attach(console);
   drawPage(console);
   try {
-    noteKeys(terminal, keys);
+    noteKeys(terminal, console, keys);
   } catch (const Terminated&) {
   }
   terminal.stop();

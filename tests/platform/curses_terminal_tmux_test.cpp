@@ -180,5 +180,47 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   EXPECT_NE(after.find("SHELL COMMAND RAN"), std::string::npos) << after;
 }
 
+// The frames are made from each terminal's own description: the page, its
+// reverse video and a window that scrolls frame by frame come out alike on
+// terminals with and without colours, a scroll region or a last cell that
+// can be written (ansi wraps there and has no scroll region).
+class CursesTerminalKinds : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CursesTerminalKinds, DrawAndScrollFromTheTerminalsOwnDescription) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const TempDirectory directory("yarnwick-tmux");
+  ASSERT_FALSE(directory.path().empty());
+  const std::string keyFile = directory.file("keys");
+  TmuxSession tmux(directory);
+  ASSERT_TRUE(tmux.start("env TERM=" + std::string(GetParam()) + " LANG=C.UTF-8 " +
+                         quoted(YARNWICK_CURSES_CHILD) + " " + quoted(keyFile)));
+  ASSERT_TRUE(eventually([&] { return tmux.screen().find("REVERSE") != std::string::npos; }))
+      << tmux.screen();
+  EXPECT_EQ(line(tmux.screen(), 1), "glyphs ☺│█ café esc ←[31mred");
+  EXPECT_NE(tmux.screenWithAttributes().find("7mREVERSE"), std::string::npos)
+      << tmux.screenWithAttributes();
+  EXPECT_EQ(line(tmux.screen(), 25), std::string(74, ' ') + "last!");
+
+  tmux.keys("s");
+  ASSERT_TRUE(eventually([&] { return line(tmux.screen(), 13) == "scroll 7"; })) << tmux.screen();
+  const std::string screen = tmux.screen();
+  for (int row = 10; row <= 13; ++row) {
+    EXPECT_EQ(line(screen, row), "scroll " + std::to_string(row - 6)) << screen;
+  }
+  EXPECT_EQ(line(screen, 14), "") << screen;
+  EXPECT_EQ(line(screen, 2), "REVERSE") << screen;
+  EXPECT_EQ(line(screen, 15), "") << screen;
+  EXPECT_EQ(line(screen, 25), std::string(74, ' ') + "last!") << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursesTerminalKinds,
+                         ::testing::Values("xterm-256color", "screen-256color", "linux", "vt100",
+                                           "ansi"),
+                         [](const ::testing::TestParamInfo<const char*>& kind) {
+                           std::string name = kind.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace yarnwick::testing
