@@ -12,9 +12,12 @@ FrameWriter::FrameWriter(TerminalCodes codes)
     : codes_(std::move(codes)),
       cursorMoves_(static_cast<std::size_t>(kScreenRows) * kScreenColumns) {
   for (int byte = 0; byte < 256; ++byte) {
-    glyphs_[static_cast<std::size_t>(byte)] =
-        cp437::utf8(cp437::toUnicode(static_cast<std::uint8_t>(byte)));
+    const std::string utf8 = cp437::utf8(cp437::toUnicode(static_cast<std::uint8_t>(byte)));
+    Glyph& glyph = glyphs_[static_cast<std::size_t>(byte)];
+    glyph.length = std::min(utf8.size(), glyph.bytes.size());
+    std::copy_n(utf8.begin(), glyph.length, glyph.bytes.begin());
   }
+  frame_.reserve(kFrameReserve);
 }
 
 void FrameWriter::setTerminalSize(int rows, int columns) {
@@ -85,13 +88,15 @@ void FrameWriter::writeCells(const TextConsole& console, int page, int row, Colu
   if (codes_.lastCellScrolls && terminalRow == rows_ - 1 && last == columns_) --last;
   if (span.first > last) return;
   frame_ += cursorTo(terminalRow, span.first - 1);
+  const Cell* cells = &console.cell(page, row, 1);  // a row's cells lie side by side
   for (int column = span.first; column <= last; ++column) {
-    const Cell& cell = console.cell(page, row, column);
+    const Cell& cell = cells[column - 1];
     if (cell.attribute != attribute_) {
       frame_ += lookOf(cell.attribute);
       attribute_ = cell.attribute;
     }
-    frame_ += glyphs_[cell.glyph];
+    const Glyph& glyph = glyphs_[cell.glyph];
+    frame_.append(glyph.bytes.data(), glyph.length);
   }
 }
 

@@ -83,7 +83,15 @@ class FrameWriter {
   int hidden_ = 0;
   std::string frame_;
   int attribute_ = kPlain;
-  std::array<std::string, 256> glyphs_;
+  // A glyph's UTF-8 bytes (at most three for code page 437).
+  struct Glyph {
+    std::array<char, 4> bytes{};
+    std::size_t length = 0;
+  };
+  // Room for a whole page of three-byte glyphs with their escapes, so that
+  // a frame is not grown piece by piece.
+  static constexpr std::size_t kFrameReserve = 16384;
+  std::array<Glyph, 256> glyphs_;
   std::array<std::string, 256> looks_;
   std::array<bool, 256> lookKnown_{};
   // By terminal row * kScreenColumns + column; "" until first used.

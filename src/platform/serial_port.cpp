@@ -103,6 +103,9 @@ std::string SerialPort::read(int n) {
     staged_ = std::move(taken.bytes);
     stagedAt_ = 0;
   }
+  // One byte at a time is how the reader takes a line: that costs no more
+  // than the byte.
+  if (wanted == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
   std::string bytes = staged_.substr(stagedAt_, wanted);
   stagedAt_ += bytes.size();
   if (stagedLeft() == 0 && staged_.size() > bytes.size()) receiver_->holdWake(false);
