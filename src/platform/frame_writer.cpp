@@ -1,6 +1,7 @@
 #include "platform/frame_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -89,15 +90,22 @@ void FrameWriter::writeCells(const TextConsole& console, int page, int row, Colu
   if (span.first > last) return;
   frame_ += cursorTo(terminalRow, span.first - 1);
   const Cell* cells = &console.cell(page, row, 1);  // a row's cells lie side by side
+  // The glyphs of a run of one attribute are gathered here and appended at once.
+  std::array<char, kScreenColumns * sizeof(Glyph::bytes)> run{};
+  std::size_t used = 0;
   for (int column = span.first; column <= last; ++column) {
     const Cell& cell = cells[column - 1];
     if (cell.attribute != attribute_) {
+      frame_.append(run.data(), used);
+      used = 0;
       frame_ += lookOf(cell.attribute);
       attribute_ = cell.attribute;
     }
     const Glyph& glyph = glyphs_[cell.glyph];
-    frame_.append(glyph.bytes.data(), glyph.length);
+    std::memcpy(run.data() + used, glyph.bytes.data(), glyph.bytes.size());
+    used += glyph.length;
   }
+  frame_.append(run.data(), used);
 }
 
 void FrameWriter::scrollWindow(const TextConsole& console, int page, const WindowScroll& scroll) {
