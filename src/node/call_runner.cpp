@@ -121,7 +121,11 @@ void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
   if (out.hangUpLine) lineDropped_ = true;
   if (out.openServer) openServer(*out.openServer, out);
-  toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
+  if (watch_.telnet) {
+    toLine_.add(TelnetFilter::toCaller(out.toCaller));
+  } else {
+    toLine_.add(out.toCaller);
+  }
   toLine_.capAt(OutgoingBytes::kCallerLimit);
   if (serverOpen()) toServer_.add(out.toServer);
   out = NodeOutput();
