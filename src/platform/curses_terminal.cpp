@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "platform/terminal_style.h"
+#include "platform/frame_writer.h"
 
 namespace yarnwick {
 namespace {
@@ -63,24 +63,53 @@ std::string trimmedRowAsUtf8(std::string glyphs) {
   return cp437::toUtf8(glyphs);
 }
 
-// The glyphs of code page 437 as wide characters, looked up once.
-const std::array<wchar_t, 256>& wideGlyphs() {
-  static const std::array<wchar_t, 256> glyphs = [] {
-    std::array<wchar_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-      table[static_cast<std::size_t>(byte)] =
-          static_cast<wchar_t>(cp437::toUnicode(static_cast<std::uint8_t>(byte)));
+std::string parameterised(const char* name, int first, int second = 0) {
+  char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
+  char* made = tiparm(text, first, second);
+  return made == nullptr ? "" : made;
+}
+
+// The escape strings of the terminal curses was started on, from its description.
+TerminalCodes terminalCodes() {
+  TerminalCodes codes;
+  codes.clearScreen = capability("clear");
+  codes.normal = capability("sgr0");
+  codes.bold = capability("bold");
+  codes.reverse = capability("rev");
+  const int colours = tigetnum("colors");
+  if (has_colors() && colours > 0 && !capability("setaf").empty() && !capability("setab").empty()) {
+    codes.colours = colours;
+    for (int colour = 0; colour < std::min(colours, 16); ++colour) {
+      codes.foreground[static_cast<std::size_t>(colour)] = parameterised("setaf", colour);
+      codes.background[static_cast<std::size_t>(colour)] = parameterised("setab", colour);
     }
-    return table;
-  }();
-  return glyphs;
+  }
+  codes.cursorTo = [](int row, int column) { return parameterised("cup", row, column); };
+  codes.scrollRegion = [](int top, int bottom) { return parameterised("csr", top, bottom); };
+  codes.scrollForward = capability("ind");
+  codes.scrollForwardBy = [](int rows) { return parameterised("indn", rows); };
+  codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return codes;
+}
+
+// The whole of a frame goes out, however the terminal takes it.
+void send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t count = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EAGAIN) {
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&ready, 1, 100);
+    } else if (count == 0 || errno != EINTR) {
+      return;  // the terminal is gone: its hang-up ends the program
+    }
+  }
 }
 
 }  // namespace
-
-struct CursesTerminal::GlyphCells {
-  std::array<cchar_t, 256> cells;
-};
 
 CursesTerminal::CursesTerminal() = default;
 
@@ -122,15 +151,8 @@ void CursesTerminal::start() {
   leaveok(stdscr, TRUE);
   idlok(stdscr, TRUE);  // a scrolled window goes out as a scroll of the terminal
   curs_set(0);
-  colours_ = has_colors();
-  if (colours_) {
-    start_color();
-    colourCount_ = COLORS;
-  }
-  looks_ = {};
-  for (auto& cells : cells_) cells.reset();
-  pairs_ = {};
-  nextPair_ = 1;
+  writer_ = std::make_unique<FrameWriter>(terminalCodes());
+  cursesEnded_ = true;
   signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
   started_ = true;
   suspended_ = false;
@@ -164,6 +186,7 @@ void CursesTerminal::suspend() {
   if (!started_ || suspended_) return;
   def_prog_mode();
   endwin();
+  cursesEnded_ = true;
   writeOut(capability("clear"));
   suspended_ = true;
   signals_.setStopsDeferred(false);
@@ -265,114 +288,38 @@ void CursesTerminal::pushScreen() {
   }
 }
 
-void CursesTerminal::drawNotice() {
+void CursesTerminal::enterFullScreen() {
+  if (!cursesEnded_) return;
+  // Curses puts the terminal back into full-screen use on its first update
+  // after endwin; it is given an empty one, and the frames are ours.
   werase(stdscr);
-  const std::string notice =
-      "Yarnwick needs a terminal of at least 80 columns and 24 rows (this one is " +
-      std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::max(COLS, 1));
+  clearok(curscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();
+  cursesEnded_ = false;
+}
+
+void CursesTerminal::drawNotice() {
+  enterFullScreen();
+  writer_->setTerminalSize(LINES, COLS);
+  send(
+      writer_->notice("Yarnwick needs a terminal of at least 80 columns and 24 rows (this one is " +
+                      std::to_string(COLS) + "x" + std::to_string(LINES) + ")."));
   noticeShown_ = true;
   redrawAll_ = true;  // the page comes back whole once the terminal is big enough
 }
 
-short CursesTerminal::pairFor(short foreground, short background) {
-  if (foreground < 0 || foreground > 15 || background < 0 || background > 15) return 0;
-  short& pair = pairs_[static_cast<std::size_t>(foreground * 16 + background)];
-  if (pair != 0) return pair;
-  if (nextPair_ >= COLOR_PAIRS || nextPair_ == 0x7FFF) return 0;
-  pair = nextPair_++;
-  init_pair(pair, foreground, background);
-  return pair;
-}
-
-const CursesTerminal::Look& CursesTerminal::lookOf(std::uint8_t attribute) {
-  Look& look = looks_[attribute];
-  if (look.known) return look;
-  const CellStyle style = styleForAttribute(attribute, colours_ ? colourCount_ : 0);
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.reverse) attributes |= A_REVERSE;
-  look = Look{attributes, colours_ ? pairFor(style.foreground, style.background) : short{0}, true};
-  return look;
-}
-
-int CursesTerminal::lastShownRow() const {
-  return std::min(kRows, LINES + hiddenTopRows());
-}
-
-const CursesTerminal::GlyphCells& CursesTerminal::cellsOf(std::uint8_t attribute) {
-  std::unique_ptr<GlyphCells>& made = cells_[attribute];
-  if (made) return *made;
-  made = std::make_unique<GlyphCells>();
-  const Look& look = lookOf(attribute);
-  const std::array<wchar_t, 256>& glyphs = wideGlyphs();
-  for (std::size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
-    const wchar_t text[2] = {glyphs[glyph], L'\0'};
-    setcchar(&made->cells[glyph], text, look.attributes, look.pair, nullptr);
-  }
-  return *made;
-}
-
-void CursesTerminal::drawCells(int page, int row, ColumnSpan span) {
-  const int hidden = hiddenTopRows();
-  if (row <= hidden || row > lastShownRow()) return;
-  std::array<cchar_t, kColumns> shown{};
-  const int count = span.last - span.first + 1;
-  for (int i = 0; i < count; ++i) {
-    const Cell& cell = console_->cell(page, row, span.first + i);
-    shown[static_cast<std::size_t>(i)] = cellsOf(cell.attribute).cells[cell.glyph];
-  }
-  // Written as a run: the cursor stays, so the last cell of the screen
-  // needs no special care.
-  mvwadd_wchnstr(stdscr, row - 1 - hidden, span.first - 1, shown.data(), count);
-}
-
-void CursesTerminal::drawWhole(int page) {
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  console_->takeChanges(page);  // everything is drawn now
-  for (int row = 1; row <= kRows; ++row) drawCells(page, row, {1, kColumns});
-}
-
-void CursesTerminal::drawChanges(int page) {
-  const ScreenChanges changes = console_->takeChanges(page);
-  if (changes.scroll) scrollShown(page, *changes.scroll);
-  for (int row = 1; row <= kRows; ++row) {
-    const ColumnSpan span = changes.rows[static_cast<std::size_t>(row - 1)];
-    if (!span.empty()) drawCells(page, row, span);
-  }
-}
-
-void CursesTerminal::scrollShown(int page, const WindowScroll& scroll) {
-  // Rows scrolled up out of sight above the terminal are simply gone; rows
-  // below its bottom would bring in what was never drawn, so such a window
-  // is drawn anew.
-  const int top = std::max(scroll.top, hiddenTopRows() + 1);
-  if (scroll.bottom > lastShownRow() || scroll.rows > scroll.bottom - top) {
-    for (int row = top; row <= scroll.bottom; ++row) drawCells(page, row, {1, kColumns});
-    return;
-  }
-  // The scroll is done on the curses screen too, so that curses can send
-  // it as a scroll of the terminal instead of the window's rows again.
-  const int hidden = hiddenTopRows();
-  wsetscrreg(stdscr, top - 1 - hidden, scroll.bottom - 1 - hidden);
-  scrollok(stdscr, TRUE);
-  wscrl(stdscr, scroll.rows);
-  scrollok(stdscr, FALSE);
-  wsetscrreg(stdscr, 0, LINES - 1);
-}
-
 void CursesTerminal::draw() {
   const int page = console_->shownPage();
+  writer_->setTerminalSize(LINES, COLS);
+  writer_->setHiddenTopRows(hiddenTopRows());
   if (redrawAll_ || page != drawnPage_) {
-    drawWhole(page);
+    enterFullScreen();
+    console_->takeChanges(page);  // everything is drawn now
+    send(writer_->whole(*console_, page));
   } else {
-    drawChanges(page);
+    send(writer_->changes(*console_, page, console_->takeChanges(page)));
   }
-  wnoutrefresh(stdscr);
-  doupdate();
   drawnRevision_ = console_->revision();
   drawnPage_ = page;
   redrawAll_ = false;
@@ -393,6 +340,7 @@ void CursesTerminal::stopForShell() {
   } else {
     def_prog_mode();
     endwin();
+    cursesEnded_ = true;
     writeOut(capability("cnorm"));
   }
   TerminalSignals::stopHere();

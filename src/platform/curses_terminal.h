@@ -1,13 +1,13 @@
 #pragma once
 // The terminal front end: shows the console's shown page in the top-left
-// 80 by 25 cells of the terminal through ncursesw (in a terminal of 24 rows
-// the session page without its top row) and is the keyboard the console
-// reads. Every cell is drawn as its code page 437 glyph in Unicode
-// with its colours, so no byte the program prints ever reaches the terminal
-// raw. Keys are read as raw bytes from standard input and decoded by
-// KeyDecoder, whatever TERM claims. The screen is pushed when the program
-// is about to wait and at most every kFlushIntervalMs while it is busy.
-#include <array>
+// 80 by 25 cells of the terminal (in a terminal of 24 rows the session page
+// without its top row) and is the keyboard the console reads. ncursesw sets
+// the terminal's modes and enters and leaves full-screen use; the frames
+// are FrameWriter's, from the terminal's own escape strings. Every cell is
+// drawn as its code page 437 glyph in Unicode with its colours, so no byte
+// the program prints ever reaches the terminal raw. Keys are read as raw bytes from standard input
+// and decoded by KeyDecoder, whatever TERM claims. The screen is pushed when the program is about
+// to wait and at most every kFlushIntervalMs while it is busy.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +23,8 @@
 struct screen;  // ncurses' SCREEN
 
 namespace yarnwick {
+
+class FrameWriter;
 
 class CursesTerminal : public Keyboard {
  public:
@@ -110,29 +112,12 @@ class CursesTerminal : public Keyboard {
   // Brings the terminal up to date with the shown page.
   void pushScreen();
   void draw();
-  void drawWhole(int page);
-  void drawChanges(int page);
-  void drawCells(int page, int row, ColumnSpan span);
   void drawNotice();
+  // After endwin (at the start, after a shell command or a stop) the next
+  // frame first has curses take the terminal back.
+  void enterFullScreen();
   bool fits() const;
-  // The curses attributes and colour pair of a cell attribute, worked out
-  // once per attribute.
-  struct Look {
-    unsigned int attributes = 0;  // attr_t
-    short pair = 0;
-    bool known = false;
-  };
-  const Look& lookOf(std::uint8_t attribute);
-  // The curses cells of every glyph in one attribute, made the first time
-  // the attribute is drawn: a frame then copies cells instead of building
-  // each one anew.
-  struct GlyphCells;
-  const GlyphCells& cellsOf(std::uint8_t attribute);
   int hiddenTopRows() const;
-  // The last row of the page that the terminal shows.
-  int lastShownRow() const;
-  void scrollShown(int page, const WindowScroll& scroll);
-  short pairFor(short foreground, short background);
   void writeNewRowsAfterCommand();
   void endCommandInterlude();
 
@@ -150,17 +135,12 @@ class CursesTerminal : public Keyboard {
   bool inputOpen_ = true;
   bool redrawAll_ = true;
   bool noticeShown_ = false;
-  bool colours_ = false;
-  int colourCount_ = 0;
+  bool cursesEnded_ = true;
   std::uint64_t drawnRevision_ = 0;
   int drawnPage_ = -1;
   std::uint64_t bellsRung_ = 0;
   std::int64_t lastFlushMs_ = 0;
-  std::array<Look, 256> looks_{};
-  std::array<std::unique_ptr<GlyphCells>, 256> cells_;
-  // Colour pair numbers by curses foreground * 16 + background; 0 for none yet.
-  std::array<short, 256> pairs_{};
-  short nextPair_ = 1;
+  std::unique_ptr<FrameWriter> writer_;
   KeyDecoder decoder_;
   TerminalSignals signals_;
   std::function<void(int)> onTerminate_;

@@ -32,7 +32,9 @@ class SerialLine {
   virtual void sendText(std::string_view text) = 0;
   // Sends what waits, then drops DTR and RTS.
   virtual void close() = 0;
-  // A descriptor that polls readable while received bytes wait; -1 if none.
+  // A descriptor that polls readable while received bytes wait (or may be
+  // read); -1 if none. It may change as bytes come and go: ask before each
+  // wait.
   virtual int wakeDescriptor() const = 0;
   // Why the last open failed, in words; empty when it did not fail.
   virtual std::string openFailure() const { return ""; }

@@ -83,7 +83,9 @@ bool SerialPort::usable() {
 
 int SerialPort::bytesWaiting() {
   if (!receiver_) return 0;
-  return static_cast<int>(stagedLeft()) + receiver_->waiting();
+  // While bytes taken earlier are handed out, the line is not asked again.
+  if (stagedLeft() > 0) return static_cast<int>(stagedLeft()) + receiver_->counted();
+  return receiver_->waiting();
 }
 
 std::string SerialPort::read(int n) {
@@ -92,7 +94,7 @@ std::string SerialPort::read(int n) {
   if (stagedLeft() == 0) {
     // Take what waits, at least what was asked for; a fault of the buffer
     // is reported at the read that finds it, after the bytes before it.
-    const auto waiting = static_cast<std::size_t>(receiver_->waiting());
+    const auto waiting = static_cast<std::size_t>(receiver_->counted());
     SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting), waiting > wanted);
     if (taken.fault != 0) {
       faults_.raise(taken.fault);
@@ -160,7 +162,7 @@ int SerialPort::wakeDescriptor() const {
   return receiver_ ? receiver_->wakeDescriptor() : -1;
 }
 
-bool SerialPort::linkEnded() const {
+bool SerialPort::linkEnded() {
   return receiver_ && receiver_->linkEnded();
 }
 

@@ -56,7 +56,7 @@ class SerialPort : public SerialLine {
   std::string openFailure() const override { return openFailure_; }
 
   // The far end has gone and everything it sent is in the receive buffer.
-  bool linkEnded() const;
+  bool linkEnded();
   // Runs before every wait for a received byte, so the screen can be
   // brought up to date while the program waits on the line.
   void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::string_view kCarrierLoss = "\r\nNO CARRIER\r\n";
 constexpr std::size_t kBlockSize = 4096;
+// Holding back, one read takes up to this much of what the line has.
+constexpr std::size_t kHeldBackReadSize = 8 * kBlockSize;
 // After a failed read the line is tried again this much later, so that a
 // lasting fault does not keep the thread busy.
 constexpr int kFaultPauseMilliseconds = 100;
@@ -45,9 +48,14 @@ SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFu
       stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       ring_(capacity),
-      whenFull_(whenFull),
-      roomFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (ready()) reader_ = std::thread([this] { readLoop(); });
+      whenFull_(whenFull) {
+  if (!ready()) return;
+  if (whenFull_ == WhenFull::Drop) {
+    reader_ = std::thread([this] { readLoop(); });
+  } else {
+    // Stays readable: it is the one waited on while bytes wait.
+    signal(wakeFd_);
+  }
 }
 
 SerialReceiver::~SerialReceiver() {
@@ -57,23 +65,60 @@ SerialReceiver::~SerialReceiver() {
   }
   if (stopFd_ >= 0) ::close(stopFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
-  if (roomFd_ >= 0) ::close(roomFd_);
 }
 
-std::size_t SerialReceiver::roomToRead(bool& stopped) {
-  stopped = false;
-  {
+void SerialReceiver::readWhatWaits() {
+  if (ended_ || std::chrono::steady_clock::now() < retryAt_) return;
+  const std::size_t room = ring_.room();
+  if (room == 0) return;
+  readBlock_.resize(kHeldBackReadSize);  // once: a read does not clear it again
+  const ssize_t got =
+      ::recv(lineFd_, readBlock_.data(), std::min(room, readBlock_.size()), MSG_DONTWAIT);
+  if (got > 0) {
+    deliver(std::string_view(readBlock_.data(), static_cast<std::size_t>(got)));
+  } else if (got == 0 || farEndGone(errno)) {
+    endOfLink();
+  } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
     std::lock_guard lock(mutex_);
-    const std::size_t room = ring_.room();
-    if (room > 0) return std::min(room, kBlockSize);
-    waitingForRoom_ = true;
+    lineFault_ = true;
+    retryAt_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kFaultPauseMilliseconds);
   }
-  std::array<pollfd, 2> watched{pollfd{roomFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
-  while (::poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {
+}
+
+void SerialReceiver::awaitLine(int timeoutMs) {
+  const int line = wakeDescriptor();
+  if (line == wakeFd_) return;  // bytes wait already
+  if (line < 0) {
+    if (ended_) {
+      // Nothing can come; a bounded wait still passes, so that an idle poll does not spin.
+      if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
+      return;
+    }
+    // A fault a moment ago: the line is tried again once the pause is over.
+    const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           retryAt_ - std::chrono::steady_clock::now())
+                           .count();
+    const int untilRetry = static_cast<int>(std::max<std::int64_t>(pause, 0)) + 1;
+    ::poll(nullptr, 0, timeoutMs < 0 ? untilRetry : std::min(timeoutMs, untilRetry));
+    return;
   }
-  stopped = watched[1].revents != 0;
-  drain(roomFd_);
-  return 0;
+  pollfd watched{line, POLLIN, 0};
+  while (::poll(&watched, 1, timeoutMs) < 0 && errno == EINTR) {
+  }
+}
+
+int SerialReceiver::waiting() {
+  if (whenFull_ == WhenFull::HoldBack && ring_.size() == 0) readWhatWaits();
+  return counted();
+}
+
+int SerialReceiver::wakeDescriptor() const {
+  if (whenFull_ == WhenFull::Drop) return wakeFd_;
+  if (ring_.size() > 0 || wakeHeld_) return wakeFd_;
+  // A line that has ended, or failed a moment ago, has nothing to wait for.
+  if (ended_ || std::chrono::steady_clock::now() < retryAt_) return -1;
+  return lineFd_;
 }
 
 void SerialReceiver::readLoop() {
@@ -84,13 +129,6 @@ void SerialReceiver::readLoop() {
   ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::array<char, kBlockSize> block{};
   for (;;) {
-    std::size_t wanted = block.size();
-    if (whenFull_ == WhenFull::HoldBack) {
-      bool stopped = false;
-      wanted = roomToRead(stopped);
-      if (stopped) return;
-      if (wanted == 0) continue;
-    }
     std::array<pollfd, 2> watched{pollfd{lineFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno != EINTR && reportLineFault()) return;
@@ -101,7 +139,7 @@ void SerialReceiver::readLoop() {
     if ((events & POLLNVAL) != 0) return endOfLink();
     if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
 
-    const ssize_t got = ::read(lineFd_, block.data(), wanted);
+    const ssize_t got = ::read(lineFd_, block.data(), block.size());
     if (got > 0) {
       deliver(std::string_view(block.data(), static_cast<std::size_t>(got)));
     } else if (got == 0 || farEndGone(errno) || (errno == EIO && (events & POLLHUP) != 0)) {
@@ -163,6 +201,7 @@ void SerialReceiver::holdWake(bool held) {
 
 void SerialReceiver::updateWake() {
   waiting_.store(static_cast<int>(ring_.size()), std::memory_order_release);
+  if (whenFull_ == WhenFull::HoldBack) return;  // its wake descriptor is chosen when asked
   const bool bytesWait = ring_.size() > 0 || wakeHeld_;
   if (bytesWait == wakeRaised_) return;
   if (bytesWait) {
@@ -200,12 +239,15 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
       if (holdWake) wakeHeld_ = true;
       offerCarrierLoss();
       updateWake();
-      // A held-back reader is woken once a block fits, not for every byte
-      // taken, so that a flood moves in blocks.
-      if (waitingForRoom_ && ring_.room() >= std::min(kBlockSize, ring_.capacity() / 2)) {
-        waitingForRoom_ = false;
-        signal(roomFd_);
+    } else if (whenFull_ == WhenFull::HoldBack) {
+      if (ended_ && !carrierLossPending_) {
+        taken.bytes += ring_.take(ring_.size());  // nothing more can come
+        break;
       }
+      lock.unlock();
+      readWhatWaits();
+      if (ring_.size() < wanted && ring_.room() > 0) awaitLine(-1);
+      lock.lock();
     } else {
       arrived_.wait(lock);
     }
@@ -214,12 +256,19 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
 }
 
 bool SerialReceiver::awaitByte(double seconds) {
+  const double limit = std::clamp(seconds, 0.0, kLongestWait);
+  if (whenFull_ == WhenFull::HoldBack) {
+    if (waiting() > 0) return true;
+    awaitLine(static_cast<int>(limit * 1000));
+    return waiting() > 0;
+  }
   std::unique_lock lock(mutex_);
-  const auto limit = std::chrono::duration<double>(std::clamp(seconds, 0.0, kLongestWait));
-  return arrived_.wait_for(lock, limit, [this] { return ring_.size() > 0; });
+  return arrived_.wait_for(lock, std::chrono::duration<double>(limit),
+                           [this] { return ring_.size() > 0; });
 }
 
-bool SerialReceiver::linkEnded() const {
+bool SerialReceiver::linkEnded() {
+  if (whenFull_ == WhenFull::HoldBack) readWhatWaits();
   std::lock_guard lock(mutex_);
   return ended_;
 }

@@ -277,19 +277,21 @@ TEST_P(FarEnd, BytesGoBothWaysInOrderAndLoseTheirTopBit) {
   EXPECT_TRUE(faults_.take().empty());
 }
 
+// The descriptor to wait on is asked for anew before each wait: a line
+// read when asked waits on the line itself while its buffer is empty.
 TEST_P(FarEnd, TheWakeDescriptorPollsReadableWhileBytesWait) {
-  const int wake = port_->wakeDescriptor();
-  ASSERT_GE(wake, 0);
-  EXPECT_FALSE(readable(wake, 0));
+  ASSERT_GE(port_->wakeDescriptor(), 0);
+  EXPECT_FALSE(readable(port_->wakeDescriptor(), 0));
   EXPECT_FALSE(port_->awaitByte(0.01));
   writeTo(far_, "ab");
+  EXPECT_TRUE(readable(port_->wakeDescriptor(), kPatienceMilliseconds));
   EXPECT_TRUE(port_->awaitByte(kPatienceMilliseconds / 1000.0));
-  EXPECT_TRUE(readable(wake, kPatienceMilliseconds));
+  EXPECT_TRUE(readable(port_->wakeDescriptor(), 0));
   ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 2; }));
   EXPECT_EQ(port_->read(1), "a");
-  EXPECT_TRUE(readable(wake, 0));
+  EXPECT_TRUE(readable(port_->wakeDescriptor(), 0));
   EXPECT_EQ(port_->read(1), "b");
-  EXPECT_FALSE(readable(wake, 0));
+  EXPECT_FALSE(readable(port_->wakeDescriptor(), 0));
   EXPECT_FALSE(port_->awaitByte(0));
 }
 

@@ -32,7 +32,7 @@ TEST(ByteRing, KeepsOrderAcrossTheWrapAndRefusesWhatDoesNotFit) {
 }
 
 // Waits, boundedly, until the receiver holds the given count.
-bool waitForCount(const SerialReceiver& receiver, int count) {
+bool waitForCount(SerialReceiver& receiver, int count) {
   for (int i = 0; i < 5000; ++i) {
     if (receiver.waiting() == count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,8 +115,9 @@ TEST(SerialReceiver, AFailedReadOfTheLineIsReportedAtTheNextReadAndReadingGoesOn
   // A directory polls readable, and every read of it fails.
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
-  {
-    SerialReceiver receiver(directory, 16);
+  // Read by a thread, and read when asked (where the retry waits out the pause).
+  for (const auto whenFull : {SerialReceiver::WhenFull::Drop, SerialReceiver::WhenFull::HoldBack}) {
+    SerialReceiver receiver(directory, 16, whenFull);
     const SerialReceiver::Taken first = receiver.take(1);
     EXPECT_EQ(first.fault, 57);
     EXPECT_EQ(first.bytes, "");
