@@ -59,6 +59,14 @@ class CallRunner {
   short serverEvents(Millis now) const;
   bool serveLine(short events);
   void serveServer(short events);
+  // Once the gathering time is over the server's bytes are surely there:
+  // they are read without asking the kernel first.
+  void readGathered(Millis now);
+  // Writes what waits toward both sides now; the kernel is asked whether
+  // a side takes more only when a write left bytes over. False when the
+  // caller has gone.
+  bool writeWaiting();
+  void writeToServer();
   void hangUp();
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
@@ -113,7 +121,11 @@ void CallRunner::apply(NodeOutput& out) {
   if (out.closeServer) closeServer();
   if (out.hangUpLine) lineDropped_ = true;
   if (out.openServer) openServer(*out.openServer, out);
-  toLine_.add(watch_.telnet ? TelnetFilter::toCaller(out.toCaller) : out.toCaller);
+  if (watch_.telnet) {
+    toLine_.add(TelnetFilter::toCaller(out.toCaller));
+  } else {
+    toLine_.add(out.toCaller);
+  }
   toLine_.capAt(OutgoingBytes::kCallerLimit);
   if (serverOpen()) toServer_.add(out.toServer);
   out = NodeOutput();
@@ -240,11 +252,26 @@ void CallRunner::serveServer(short events) {
     apply(out);
     return;
   }
-  if ((events & POLLOUT) && !server_->write(toServer_)) {
-    closeServer();
-    core_.serverClosed("the host stopped taking data", out);
-    apply(out);
-  }
+  if (events & POLLOUT) writeToServer();
+}
+
+void CallRunner::readGathered(Millis now) {
+  if (gatherUntil_ == 0 || now < gatherUntil_ || !serverOpen()) return;
+  gatherUntil_ = 0;
+  serveServer(POLLIN);
+}
+
+void CallRunner::writeToServer() {
+  if (server_->write(toServer_)) return;
+  NodeOutput out;
+  closeServer();
+  core_.serverClosed("the host stopped taking data", out);
+  apply(out);
+}
+
+bool CallRunner::writeWaiting() {
+  if (serverOpen() && !toServer_.empty()) writeToServer();
+  return toLine_.empty() || writeSome(lineFd_, toLine_);
 }
 
 CallEnding CallRunner::run() {
@@ -254,10 +281,6 @@ CallEnding CallRunner::run() {
   core_.lineOpened(steadyMillis(), opened);
   apply(opened);
   while (true) {
-    if (lineDropped_ && toLine_.empty()) {
-      hangUp();
-      return CallEnding::kCallerGone;
-    }
     const Millis now = steadyMillis();
     NodeOutput due;
     core_.tick(now, due);
@@ -267,6 +290,11 @@ CallEnding CallRunner::run() {
       apply(due);
     }
     if (watch_.carrierLost && watch_.carrierLost()) {
+      hangUp();
+      return CallEnding::kCallerGone;
+    }
+    readGathered(now);
+    if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
       hangUp();
       return CallEnding::kCallerGone;
     }

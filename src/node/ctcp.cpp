@@ -5,10 +5,6 @@ namespace {
 
 constexpr char kMark = 0x01;
 
-bool isCtcp(std::string_view text) {
-  return !text.empty() && text.front() == kMark;
-}
-
 std::string_view ctcpBody(std::string_view text) {
   text.remove_prefix(1);
   if (!text.empty() && text.back() == kMark) text.remove_suffix(1);
@@ -16,6 +12,10 @@ std::string_view ctcpBody(std::string_view text) {
 }
 
 }  // namespace
+
+bool isCtcp(std::string_view text) {
+  return !text.empty() && text.front() == kMark;
+}
 
 std::optional<std::string> readableMessageText(std::string_view text) {
   if (!isCtcp(text)) return std::string(text);

@@ -7,6 +7,9 @@
 
 namespace yarnwick::node {
 
+// The text is a request or a reply between byte-1 marks; any other text
+// is shown as it is.
+bool isCtcp(std::string_view text);
 // The text of a PRIVMSG as the caller should see it: "* waves" for an
 // ACTION, no result for any other request.
 std::optional<std::string> readableMessageText(std::string_view text);

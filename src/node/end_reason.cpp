@@ -5,20 +5,20 @@
 
 namespace yarnwick::node {
 
-std::vector<std::string> withEndReason(std::string_view line, std::string_view callerNick) {
-  const std::optional<IrcMessage> m = parseIrcMessage(line);
-  if (!m || m->params.empty()) return {std::string(line)};
-  const std::string by = nickOfPrefix(m->prefix);
+std::optional<EndReason> endReason(const IrcMessage& m, std::string_view callerNick) {
+  if (m.params.empty()) return std::nullopt;
+  const std::string_view by = nickOfPrefix(m.prefix);
+  const std::string_view reason = m.params.back();
   // ":oper!o@h KILL me :Bad behaviour"
-  if (m->command == "KILL" && m->params.size() >= 2 && isSameName(m->params[0], callerNick)) {
-    return {"*** Killed by " + by + ": " + m->params.back()};
+  if (m.command == "KILL" && m.params.size() >= 2 && isSameName(m.params[0], callerNick)) {
+    return EndReason{"*** Killed by " + std::string(by) + ": " + std::string(reason), true};
   }
   // ":me!me@h QUIT :Ping timeout"
-  if (m->command == "QUIT" && isUserPrefix(m->prefix) && isSameName(by, callerNick) &&
-      !m->params.back().empty()) {
-    return {"*** Signed off: " + m->params.back(), std::string(line)};
+  if (m.command == "QUIT" && isUserPrefix(m.prefix) && isSameName(by, callerNick) &&
+      !reason.empty()) {
+    return EndReason{"*** Signed off: " + std::string(reason), false};
   }
-  return {std::string(line)};
+  return std::nullopt;
 }
 
 }  // namespace yarnwick::node

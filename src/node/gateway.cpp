@@ -18,18 +18,33 @@ void Gateway::fromCaller(std::string_view line, Millis /*now*/, GatewayOutput& o
 }
 
 void Gateway::fromServer(std::string_view line, Millis /*now*/, GatewayOutput& out) {
-  if (login_.takeServerLine(line, out)) return;
-  for (const std::string& agreed : nicknames_.fromServer(line, out.toServer)) {
-    for (const std::string& told : withEndReason(agreed, nicknames_.callerNickname())) {
-      toCaller(told, out);
-    }
+  // A line without a command says nothing to either side.
+  if (!parseIrcMessage(line, parsed_)) return;
+  if (login_.takeServerLine(parsed_, out)) return;
+  const AgreedLines agreed = nicknames_.fromServer(line, parsed_, out.toServer);
+  if (agreed.asReceived) return toCallerWithEndReason(line, parsed_, out);
+  IrcMessage renamed;
+  for (const std::string& told : agreed.lines) {
+    if (parseIrcMessage(told, renamed)) toCallerWithEndReason(told, renamed, out);
   }
 }
 
+void Gateway::toCallerWithEndReason(std::string_view line, const IrcMessage& parsed,
+                                    GatewayOutput& out) {
+  if (const std::optional<EndReason> reason = endReason(parsed, nicknames_.callerNickname())) {
+    toCaller(reason->line, out);
+    if (reason->replacesLine) return;
+  }
+  toCaller(line, parsed, out);
+}
+
 void Gateway::toCaller(std::string_view line, GatewayOutput& out) {
-  TranslatedServerLine translated = server_.translate(line);
-  if (translated.pingToken) out.toServer.push_back(pongFor(*translated.pingToken));
-  for (std::string& early : translated.toCaller) out.toCaller.push_back(std::move(early));
+  if (const std::optional<IrcMessage> parsed = parseIrcMessage(line)) toCaller(line, *parsed, out);
+}
+
+void Gateway::toCaller(std::string_view line, const IrcMessage& parsed, GatewayOutput& out) {
+  const std::optional<std::string> pingToken = server_.translate(line, parsed, out.toCaller);
+  if (pingToken) out.toServer.push_back(pongFor(*pingToken));
 }
 
 void Gateway::due(Millis now, GatewayOutput& out) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "node/irc_message.h"
 #include "node/nickname_agreement.h"
 #include "node/node_clock.h"
 #include "node/server_line_translator.h"
@@ -47,10 +48,14 @@ class Gateway {
  private:
   // Writes one line of today's form for the caller; a PING is answered.
   void toCaller(std::string_view line, GatewayOutput& out);
+  void toCaller(std::string_view line, const IrcMessage& parsed, GatewayOutput& out);
+  // The same, told after the reason when the line ends the session.
+  void toCallerWithEndReason(std::string_view line, const IrcMessage& parsed, GatewayOutput& out);
 
   ServerLogin login_;
   ServerLineTranslator server_;
   NicknameAgreement nicknames_;
+  IrcMessage parsed_;  // the server's line being handled; its storage serves every line
 };
 
 }  // namespace yarnwick::node

@@ -22,6 +22,10 @@ bool isToggle(char c) {
          c == kStrike || c == kUnderline;
 }
 
+bool isFormattingCode(char c) {
+  return isToggle(c) || c == kColour || c == kHexColour;
+}
+
 bool isHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -72,6 +76,13 @@ std::string stripMircFormatting(std::string_view text) {
     plain += c;
   }
   return plain;
+}
+
+bool hasMircFormatting(std::string_view text) {
+  for (const char c : text) {
+    if (isFormattingCode(c)) return true;
+  }
+  return false;
 }
 
 }  // namespace yarnwick::node

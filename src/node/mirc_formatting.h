@@ -8,5 +8,7 @@
 namespace yarnwick::node {
 
 std::string stripMircFormatting(std::string_view text);
+// True when the text holds a code stripMircFormatting removes.
+bool hasMircFormatting(std::string_view text);
 
 }  // namespace yarnwick::node

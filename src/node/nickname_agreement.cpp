@@ -100,7 +100,15 @@ std::string firstWordAfterCommand(std::string_view line) {
 }
 
 std::string lastParam(const IrcMessage& m) {
-  return m.params.empty() ? std::string() : m.params.back();
+  return std::string(m.params.empty() ? std::string_view() : m.params.back());
+}
+
+AgreedLines asReceived() {
+  return {true, {}};
+}
+
+AgreedLines replacedBy(std::vector<std::string> lines) {
+  return {false, std::move(lines)};
 }
 
 }  // namespace
@@ -138,79 +146,82 @@ std::string NicknameAgreement::fromCaller(std::string_view line,
   return renamed(line, callerNick_, serverNick_);
 }
 
-std::vector<std::string> NicknameAgreement::fromServer(std::string_view line,
-                                                       std::vector<std::string>& toServer) {
-  return registered_ ? afterRegistration(line) : duringRegistration(line, toServer);
+AgreedLines NicknameAgreement::fromServer(std::string_view line, const IrcMessage& m,
+                                          std::vector<std::string>& toServer) {
+  return registered_ ? afterRegistration(line, m) : duringRegistration(line, m, toServer);
 }
 
 std::string NicknameAgreement::notice(const std::string& text) const {
   return ":" + serverName_ + " NOTICE " + callerNick_ + " :" + text;
 }
 
-std::vector<std::string> NicknameAgreement::duringRegistration(std::string_view line,
-                                                               std::vector<std::string>& toServer) {
-  const std::optional<IrcMessage> m = parseIrcMessage(line);
-  if (!m) return {std::string(line)};
-  if (m->command == "001" && !m->params.empty()) {
+AgreedLines NicknameAgreement::duringRegistration(std::string_view line, const IrcMessage& m,
+                                                  std::vector<std::string>& toServer) {
+  if (m.command == "001" && !m.params.empty()) {
     registered_ = true;
-    serverNick_ = m->params[0];
-    serverName_ = m->prefix;
+    serverNick_ = m.params[0];
+    serverName_ = m.prefix;
     if (callerNick_.empty()) callerNick_ = serverNick_;
     announce_ = serverNick_ != callerNick_;
-    return {renamed(line, serverNick_, callerNick_)};
+    return replacedBy({renamed(line, serverNick_, callerNick_)});
   }
-  if (!isRefusal(m->command) || callerNick_.empty()) return {std::string(line)};
-  serverName_ = m->prefix;
+  if (!isRefusal(m.command) || callerNick_.empty()) return asReceived();
+  serverName_ = m.prefix;
   while (attempt_ < kAttempts) {
     const std::optional<std::string> next = replacementNickname(callerNick_, attempt_++);
     if (!next || isSameName(*next, tried_)) continue;
     const std::string refused = std::exchange(tried_, *next);
     toServer.push_back("NICK " + tried_);
-    return {notice("Nickname " + refused + " refused (" + lastParam(*m) + "), trying " + tried_)};
+    return replacedBy(
+        {notice("Nickname " + refused + " refused (" + lastParam(m) + "), trying " + tried_)});
   }
-  return {std::string(line)};
+  return asReceived();
 }
 
-std::vector<std::string> NicknameAgreement::afterRegistration(std::string_view line) {
-  const std::optional<IrcMessage> m = parseIrcMessage(line);
-  if (!m) return {std::string(line)};
-  if (m->command == "005") learnLimit(*m);
+AgreedLines NicknameAgreement::afterRegistration(std::string_view line, const IrcMessage& m) {
+  if (m.command == "005") learnLimit(m);
   // Told after the message of the day, the last thing the caller reads
   // before the session begins.
-  if ((m->command == "376" || m->command == "422") && std::exchange(announce_, false)) {
-    return {renamed(line, serverNick_, callerNick_), notice("Others see you as " + serverNick_)};
+  if ((m.command == "376" || m.command == "422") && std::exchange(announce_, false)) {
+    return replacedBy(
+        {renamed(line, serverNick_, callerNick_), notice("Others see you as " + serverNick_)});
   }
-  const std::string sender = nickOfPrefix(m->prefix);
-  if (m->command == "NICK" && !m->params.empty() && isUserPrefix(m->prefix) &&
+  const std::string_view sender = nickOfPrefix(m.prefix);
+  if (m.command == "NICK" && !m.params.empty() && isUserPrefix(m.prefix) &&
       isSameName(sender, serverNick_)) {
-    serverNick_ = m->params[0];
-    if (!asked_)
-      return {notice("The server changed your nickname: others see you as " + serverNick_)};
+    serverNick_ = m.params[0];
+    if (!asked_) {
+      return replacedBy(
+          {notice("The server changed your nickname: others see you as " + serverNick_)});
+    }
     const std::string before = std::exchange(callerNick_, *std::exchange(asked_, std::nullopt));
-    std::vector<std::string> out{":" + before + m->prefix.substr(sender.size()) + " NICK " +
-                                 callerNick_};
+    std::vector<std::string> out{":" + before + std::string(m.prefix.substr(sender.size())) +
+                                 " NICK " + callerNick_};
     if (serverNick_ != callerNick_) out.push_back(notice("Others see you as " + serverNick_));
-    return out;
+    return replacedBy(std::move(out));
   }
-  if (isRefusal(m->command) && asked_) {
+  if (isRefusal(m.command) && asked_) {
     const std::string wanted = *std::exchange(asked_, std::nullopt);
-    const std::string reason = lastParam(*m);
+    const std::string reason = lastParam(m);
     std::vector<std::string> out;
-    if (m->command != "433") out.push_back(notice("Nickname " + wanted + " refused: " + reason));
+    if (m.command != "433") out.push_back(notice("Nickname " + wanted + " refused: " + reason));
     // The caller takes its previous nickname back on this reply alone.
-    out.push_back(":" + m->prefix + " 433 " + callerNick_ + " " + wanted + " :" + reason);
-    return out;
+    out.push_back(":" + std::string(m.prefix) + " 433 " + callerNick_ + " " + wanted + " :" +
+                  reason);
+    return replacedBy(std::move(out));
   }
-  if (callerNick_ == serverNick_) return {std::string(line)};
-  return {renamed(line, serverNick_, callerNick_)};
+  if (callerNick_ == serverNick_) return asReceived();
+  std::string agreed = renamed(line, serverNick_, callerNick_);
+  if (agreed == line) return asReceived();
+  return replacedBy({std::move(agreed)});
 }
 
 void NicknameAgreement::learnLimit(const IrcMessage& m) {
-  for (const std::string& token : m.params) {
+  for (const std::string_view token : m.params) {
     if (token.rfind("NICKLEN=", 0) != 0) continue;
-    const std::string digits = token.substr(8);
+    const std::string_view digits = token.substr(8);
     if (!digits.empty() && allDigits(digits) && digits.size() < 4) {
-      nickLength_ = std::stoul(digits);
+      nickLength_ = std::stoul(std::string(digits));
     }
   }
 }

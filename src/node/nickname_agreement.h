@@ -22,23 +22,31 @@ namespace yarnwick::node {
 
 struct IrcMessage;
 
+// What the caller is to get in place of one line from the server, still in
+// today's form.
+struct AgreedLines {
+  bool asReceived = false;         // the line itself, as the server sent it
+  std::vector<std::string> lines;  // else these
+};
+
 class NicknameAgreement {
  public:
   // A line from the caller in today's form; the line to send on. Lines
   // the caller is to get in answer (today's form) are added to toCaller.
   std::string fromCaller(std::string_view line, std::vector<std::string>& toCaller);
-  // A line from the server; the lines the caller is to get in its place,
-  // still in today's form. Lines the node owes the server are added to
-  // toServer (a new try at registration).
-  std::vector<std::string> fromServer(std::string_view line, std::vector<std::string>& toServer);
+  // A line from the server, taken apart in `m`; what the caller is to get
+  // in its place. Lines the node owes the server are added to toServer (a
+  // new try at registration).
+  AgreedLines fromServer(std::string_view line, const IrcMessage& m,
+                         std::vector<std::string>& toServer);
 
   const std::string& callerNickname() const { return callerNick_; }
   const std::string& serverNickname() const { return serverNick_; }
 
  private:
-  std::vector<std::string> duringRegistration(std::string_view line,
-                                              std::vector<std::string>& toServer);
-  std::vector<std::string> afterRegistration(std::string_view line);
+  AgreedLines duringRegistration(std::string_view line, const IrcMessage& m,
+                                 std::vector<std::string>& toServer);
+  AgreedLines afterRegistration(std::string_view line, const IrcMessage& m);
   std::string notice(const std::string& text) const;
   void learnLimit(const IrcMessage& reply);
 

@@ -55,8 +55,8 @@ std::string_view templateFor(std::string_view number) {
 
 // The parameters after the caller's nickname, the last one apart.
 struct ReplyWords {
-  std::vector<std::string> words;  // words[1] is the first after the nickname
-  std::string text;
+  std::vector<std::string_view> words;  // words[1] is the first after the nickname
+  std::string_view text;
   std::string middle;
 };
 
@@ -73,15 +73,15 @@ ReplyWords replyWords(const IrcMessage& reply) {
 
 std::string word(const ReplyWords& r, char index) {
   const std::size_t i = static_cast<std::size_t>(index - '0');
-  return i < r.words.size() ? r.words[i] : std::string();
+  return i < r.words.size() ? std::string(r.words[i]) : std::string();
 }
 
 // The value one placeholder ("t", "w", "2", "m2", "d3") stands for.
 std::string placeholder(std::string_view name, const ReplyWords& r) {
-  if (name == "t") return r.text;
+  if (name == "t") return std::string(r.text);
   if (name == "w") return r.middle;
   if (name.size() == 1) return word(r, name[0]);
-  if (name.size() == 2 && name[0] == 'm') return nickOfPrefix(word(r, name[1]));
+  if (name.size() == 2 && name[0] == 'm') return std::string(nickOfPrefix(word(r, name[1])));
   if (name.size() == 2 && name[0] == 'd') return readableTime(word(r, name[1]));
   return std::string();
 }

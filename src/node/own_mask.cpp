@@ -19,18 +19,18 @@ void OwnMask::learn(const IrcMessage& m, std::string_view ownNick) {
     // ":me!~me@127.0.0.1 JOIN #pc"
     const std::size_t bang = m.prefix.find('!');
     const std::size_t at = m.prefix.find('@');
-    if (bang == std::string::npos || at == std::string::npos || at < bang) return;
-    user_ = m.prefix.substr(bang + 1, at - bang - 1);
-    host_ = m.prefix.substr(at + 1);
+    if (bang == std::string_view::npos || at == std::string_view::npos || at < bang) return;
+    user_ = std::string(m.prefix.substr(bang + 1, at - bang - 1));
+    host_ = std::string(m.prefix.substr(at + 1));
   } else if (m.command == "311" && p.size() >= 4 && isSameName(p[1], ownNick)) {
     // ":srv 311 me me ~me 127.0.0.1 * :Real Name"
-    user_ = p[2];
-    host_ = p[3];
+    user_ = std::string(p[2]);
+    host_ = std::string(p[3]);
   } else if (m.command == "396" && p.size() >= 2) {
     // ":srv 396 me cloaked.host :is now your displayed host", or user@host
     const std::size_t at = p[1].find('@');
-    if (at != std::string::npos) user_ = p[1].substr(0, at);
-    host_ = at == std::string::npos ? p[1] : p[1].substr(at + 1);
+    if (at != std::string_view::npos) user_ = std::string(p[1].substr(0, at));
+    host_ = std::string(at == std::string_view::npos ? p[1] : p[1].substr(at + 1));
   }
 }
 

@@ -87,28 +87,29 @@ const ServerRule* findRule(std::string_view command) {
   return nullptr;
 }
 
-using Params = std::vector<std::string>;
+using Params = std::vector<std::string_view>;
 
-std::string joinWords(const Params& params, std::size_t from, std::size_t to) {
-  std::string out;
+// " a b c": each parameter in [from, to) as a word.
+void appendWords(std::string& out, const Params& params, std::size_t from = 0,
+                 std::size_t to = kNoText) {
   for (std::size_t i = from; i < to && i < params.size(); ++i) {
-    if (!out.empty()) out += ' ';
+    out += ' ';
     out += params[i];
   }
-  return out;
 }
 
-std::string wordsForm(const Params& params) {
-  std::string out;
-  for (const std::string& p : params) out += " " + p;
-  return out;
+// " a b :c" when the last parameter is at textFrom or later, else " a b c";
+// `last` stands for the last parameter.
+void appendTextForm(std::string& out, const Params& params, std::size_t textFrom,
+                    std::string_view last) {
+  if (params.empty()) return;
+  appendWords(out, params, 0, params.size() - 1);
+  out += params.size() - 1 < textFrom ? " " : " :";
+  out += last;
 }
 
-std::string textForm(const Params& params, std::size_t textFrom) {
-  if (params.empty() || params.size() - 1 < textFrom) return wordsForm(params);
-  std::string out;
-  for (std::size_t i = 0; i + 1 < params.size(); ++i) out += " " + params[i];
-  return out + " :" + params.back();
+void appendTextForm(std::string& out, const Params& params, std::size_t textFrom) {
+  if (!params.empty()) appendTextForm(out, params, textFrom, params.back());
 }
 
 Params without(Params params, std::size_t index, std::size_t whenAtLeast) {
@@ -117,10 +118,10 @@ Params without(Params params, std::size_t index, std::size_t whenAtLeast) {
 }
 
 // InspIRCd puts the channel's modes before the topic of a list entry.
-std::string withoutModeLead(const std::string& topic) {
+std::string_view withoutModeLead(std::string_view topic) {
   if (topic.empty() || topic[0] != '[') return topic;
   const std::size_t end = topic.find("] ");
-  if (end == std::string::npos) return topic == "[]" ? std::string() : topic;
+  if (end == std::string_view::npos) return topic == "[]" ? std::string_view() : topic;
   return topic.substr(end + 2);
 }
 
@@ -128,26 +129,32 @@ std::string nameListLine(const Params& params) {
   // ":srv 353 me = #pc :me bob"; some servers leave out the channel type.
   if (params.size() < 3) return {};
   const bool typed = params.size() >= 4;
-  std::string type = typed ? params[1] : "=";
+  std::string_view type = typed ? params[1] : "=";
   if (type == "@") type = "*";
-  const std::string& channel = typed ? params[2] : params[1];
-  return "NAMREPLY " + type + " " + channel + " :" + params.back();
+  const std::string_view channel = typed ? params[2] : params[1];
+  std::string line = "NAMREPLY ";
+  line += type;
+  line += ' ';
+  line += channel;
+  line += " :";
+  line += params.back();
+  return line;
 }
 
-std::string withoutHopCount(const std::string& trailing) {
+std::string_view withoutHopCount(std::string_view trailing) {
   const std::size_t blank = trailing.find(' ');
-  if (blank == std::string::npos)
-    return trailing.find_first_not_of("0123456789") == 0 ? trailing : std::string();
+  if (blank == std::string_view::npos)
+    return trailing.find_first_not_of("0123456789") == 0 ? trailing : std::string_view();
   if (trailing.find_first_not_of("0123456789") != blank) return trailing;
   return trailing.substr(blank + 1);
 }
 
 // Some servers put a token of their own (a server id such as "007A")
 // between the hop count and the real name.
-std::string withoutServerToken(const std::string& name) {
+std::string_view withoutServerToken(std::string_view name) {
   const std::size_t blank = name.find(' ');
-  if (blank == std::string::npos || blank < 3 || blank > 9) return name;
-  const std::string_view token = std::string_view(name).substr(0, blank);
+  if (blank == std::string_view::npos || blank < 3 || blank > 9) return name;
+  const std::string_view token = name.substr(0, blank);
   const bool looksLikeId =
       isDigit(token[0]) &&
       token.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
@@ -157,112 +164,169 @@ std::string withoutServerToken(const std::string& name) {
 std::string whoReplyLine(const Params& params) {
   // ":srv 352 me #pc user host server nick flags :hops Real Name"
   if (params.size() < 8) return {};
-  return "WHOREPLY " + joinWords(params, 1, 7) + " :" +
-         withoutServerToken(withoutHopCount(params[7]));
+  std::string line = "WHOREPLY";
+  appendWords(line, params, 1, 7);
+  line += " :";
+  line += withoutServerToken(withoutHopCount(params[7]));
+  return line;
+}
+
+// The text of a message or notice as the caller reads it; no result when
+// the caller is not to see it. `readable` holds a text made anew.
+std::optional<std::string_view> readableText(ServerForm form, std::string_view text,
+                                             std::string& readable) {
+  if (!isCtcp(text)) return text;
+  std::optional<std::string> made =
+      form == ServerForm::kMessage ? readableMessageText(text) : readableNoticeText(text);
+  if (!made) return std::nullopt;
+  readable = std::move(*made);
+  return readable;
 }
 
 }  // namespace
 
-void ServerLineTranslator::learnFrom(const std::string& prefix, const std::string& command,
-                                     const std::vector<std::string>& params) {
-  if (isNumericCommand(command) && !prefix.empty() && !isUserPrefix(prefix) &&
+void ServerLineTranslator::learnFrom(const IrcMessage& m) {
+  if (isNumericCommand(m.command) && !m.prefix.empty() && !isUserPrefix(m.prefix) &&
       serverName_.empty()) {
-    serverName_ = prefix;
+    serverName_ = m.prefix;
   }
-  if (command == "001" && !params.empty()) ownNick_ = params[0];
-  if (command == "NICK" && !params.empty() && isSameName(nickOfPrefix(prefix), ownNick_)) {
-    ownNick_ = params[0];
+  if (m.command == "001" && !m.params.empty()) ownNick_ = m.params[0];
+  if (m.command == "NICK" && !m.params.empty() && isSameName(nickOfPrefix(m.prefix), ownNick_)) {
+    ownNick_ = m.params[0];
   }
 }
 
-std::string ServerLineTranslator::senderFor(const IrcMessage& m) const {
+std::string_view ServerLineTranslator::senderFor(const IrcMessage& m) const {
   if (!isUserPrefix(m.prefix)) return m.prefix;
   // Replies come from the server, even where one names a user as sender.
   if (isNumericCommand(m.command) && !serverName_.empty()) return serverName_;
   return nickOfPrefix(m.prefix);
 }
 
-void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, IrcMessage& m,
-                                          const std::string& head,
-                                          TranslatedServerLine& result) const {
-  auto emit = [&](std::string text) { result.toCaller.push_back(std::move(text)); };
-  Params& params = m.params;
+std::string ServerLineTranslator::pingToken(const IrcMessage& m) const {
+  return m.params.empty() ? serverName_ : std::string(m.params.back());
+}
+
+void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessage& m,
+                                          std::string line,
+                                          std::vector<std::string>& toCaller) const {
+  auto emit = [&](std::string text) { toCaller.push_back(std::move(text)); };
+  const Params& params = m.params;
   switch (rule.form) {
     case ServerForm::kWords:
-      return emit(head + wordsForm(params));
+      appendWords(line, params);
+      return emit(std::move(line));
     case ServerForm::kText:
-      return emit(head + textForm(params, rule.textFrom));
+      appendTextForm(line, params, rule.textFrom);
+      return emit(std::move(line));
     case ServerForm::kChannelOnly:
-      return emit(head + (params.empty() ? std::string() : " " + params[0]));
+      appendWords(line, params, 0, 1);
+      return emit(std::move(line));
     case ServerForm::kNoTarget:
-      return emit(head + textForm(without(params, 1, 3), rule.textFrom));
+      appendTextForm(line, without(params, 1, 3), rule.textFrom);
+      return emit(std::move(line));
     case ServerForm::kNoSignOn:
-      return emit(head + textForm(without(params, 3, 5), rule.textFrom));
+      appendTextForm(line, without(params, 3, 5), rule.textFrom);
+      return emit(std::move(line));
     case ServerForm::kListEntry:
-      if (!params.empty()) params.back() = withoutModeLead(params.back());
-      return emit(head + textForm(params, rule.textFrom));
+      if (!params.empty()) {
+        appendTextForm(line, params, rule.textFrom, withoutModeLead(params.back()));
+      }
+      return emit(std::move(line));
     case ServerForm::kNameList:
-      if (std::string names = nameListLine(params); !names.empty()) emit(names);
+      if (std::string names = nameListLine(params); !names.empty()) emit(std::move(names));
       return;
     case ServerForm::kWhoReply:
-      if (std::string who = whoReplyLine(params); !who.empty()) emit(who);
+      if (std::string who = whoReplyLine(params); !who.empty()) emit(std::move(who));
       return;
     case ServerForm::kAsNotice:
-      if (params.size() >= 2)
-        emit(head + " " + params[0] + " :" + joinWords(params, 1, params.size()));
-      return;
+      if (params.size() < 2) return;
+      line += ' ';
+      line += params[0];
+      line += " :";
+      line += params[1];
+      appendWords(line, params, 2);
+      return emit(std::move(line));
     case ServerForm::kMessage:
     case ServerForm::kNotice: {
-      if (params.size() < 2) return emit(head + wordsForm(params));
-      const std::optional<std::string> text = rule.form == ServerForm::kMessage
-                                                  ? readableMessageText(params.back())
-                                                  : readableNoticeText(params.back());
+      if (params.size() < 2) {
+        appendWords(line, params);
+        return emit(std::move(line));
+      }
+      std::string made;
+      const std::optional<std::string_view> text = readableText(rule.form, params.back(), made);
       if (!text) return;
-      params.back() = *text;
-      return emit(head + textForm(params, rule.textFrom));
+      appendTextForm(line, params, rule.textFrom, *text);
+      return emit(std::move(line));
     }
     case ServerForm::kKick:
-      emit(head + textForm(params, rule.textFrom));
+      appendTextForm(line, params, rule.textFrom);
+      emit(std::move(line));
       // The caller frees a channel slot only on a PART of its own.
       if (params.size() >= 2 && isSameName(params[1], ownNick_)) {
-        emit(":" + ownNick_ + " PART " + params[0]);
+        emit(":" + ownNick_ + " PART " + std::string(params[0]));
       }
       return;
     case ServerForm::kPing:
-      result.pingToken = params.empty() ? serverName_ : params.back();
-      return emit("PING :" + *result.pingToken);
+      return emit("PING :" + pingToken(m));
   }
 }
 
 void ServerLineTranslator::headList(const IrcMessage& m, const std::string& lead,
-                                    TranslatedServerLine& result) {
+                                    std::vector<std::string>& toCaller) {
   if (m.command == "321") listHeaded_ = true;
   if (m.command == "323") listHeaded_ = false;
   if (m.command != "322" || listHeaded_) return;
   listHeaded_ = true;
-  result.toCaller.push_back(lead + "321 " + ownNick_ + " Channel :Users Name");
+  toCaller.push_back(lead + "321 " + ownNick_ + " Channel :Users Name");
 }
 
-TranslatedServerLine ServerLineTranslator::translate(std::string_view rawLine) {
+TranslatedServerLine ServerLineTranslator::translate(std::string_view line) {
   TranslatedServerLine result;
-  std::optional<IrcMessage> parsed = parseIrcMessage(stripMircFormatting(rawLine));
-  if (!parsed) return result;
-  IrcMessage& m = *parsed;
-  learnFrom(m.prefix, m.command, m.params);
+  // A line without a command has none once its codes are gone either.
+  const std::optional<IrcMessage> parsed = parseIrcMessage(line);
+  if (parsed) result.pingToken = translate(line, *parsed, result.toCaller);
+  return result;
+}
+
+std::optional<std::string> ServerLineTranslator::translate(std::string_view line,
+                                                           const IrcMessage& parsed,
+                                                           std::vector<std::string>& toCaller) {
+  if (!hasMircFormatting(line)) return translatePlain(parsed, toCaller);
+  const std::string plain = stripMircFormatting(line);
+  const std::optional<IrcMessage> stripped = parseIrcMessage(plain);
+  if (!stripped) return std::nullopt;
+  return translatePlain(*stripped, toCaller);
+}
+
+std::optional<std::string> ServerLineTranslator::translatePlain(
+    const IrcMessage& m, std::vector<std::string>& toCaller) {
+  const std::size_t first = toCaller.size();
+  learnFrom(m);
   ownMask_.learn(m, ownNick_);
-  const std::string sender = senderFor(m);
-  const std::string lead = sender.empty() ? std::string() : ":" + sender + " ";
-  headList(m, lead, result);
+  const std::string_view sender = senderFor(m);
+  std::string lead;
+  if (!sender.empty()) {
+    lead += ':';
+    lead += sender;
+    lead += ' ';
+  }
+  headList(m, lead, toCaller);
+  std::optional<std::string> token;
   const ServerRule* rule = findRule(m.command);
   if (rule != nullptr) {
-    writeEarlyForm(*rule, m, lead + std::string(rule->sendAs), result);
+    if (rule->form == ServerForm::kPing) token = pingToken(m);
+    writeEarlyForm(*rule, m, lead + std::string(rule->sendAs), toCaller);
   } else if (!isNumericCommand(m.command)) {
-    result.toCaller.push_back(lead + m.command + m.afterCommand);
+    std::string line = std::move(lead);
+    line += m.command;
+    line += m.afterCommand;
+    toCaller.push_back(std::move(line));
   } else if (std::optional<std::string> notice = numericNotice(m)) {
-    result.toCaller.push_back(std::move(*notice));
+    toCaller.push_back(std::move(*notice));
   }
-  for (std::string& line : result.toCaller) line = withoutControlBytes(line);
-  return result;
+  for (std::size_t i = first; i < toCaller.size(); ++i) dropControlBytes(toCaller[i]);
+  return token;
 }
 
 }  // namespace yarnwick::node

@@ -24,6 +24,10 @@ class ServerLineTranslator {
  public:
   // One line as received, its line end removed.
   TranslatedServerLine translate(std::string_view line);
+  // The same for a line already taken apart into `parsed`: its early form
+  // is added to toCaller; a server PING gives the token to answer with.
+  std::optional<std::string> translate(std::string_view line, const IrcMessage& parsed,
+                                       std::vector<std::string>& toCaller);
 
   const std::string& ownNickname() const { return ownNick_; }
   const std::string& serverName() const { return serverName_; }
@@ -35,13 +39,19 @@ class ServerLineTranslator {
   }
 
  private:
-  std::string senderFor(const IrcMessage& message) const;
-  void writeEarlyForm(const ServerRule& rule, IrcMessage& message, const std::string& head,
-                      TranslatedServerLine& result) const;
+  // A line without mIRC codes.
+  std::optional<std::string> translatePlain(const IrcMessage& message,
+                                            std::vector<std::string>& toCaller);
+  std::string_view senderFor(const IrcMessage& message) const;
+  // `line` holds the sender and the command word already.
+  void writeEarlyForm(const ServerRule& rule, const IrcMessage& message, std::string line,
+                      std::vector<std::string>& toCaller) const;
+  // What a server PING is answered with.
+  std::string pingToken(const IrcMessage& message) const;
   // The heading some servers leave out before their first list entry.
-  void headList(const IrcMessage& message, const std::string& lead, TranslatedServerLine& result);
-  void learnFrom(const std::string& prefix, const std::string& command,
-                 const std::vector<std::string>& params);
+  void headList(const IrcMessage& message, const std::string& lead,
+                std::vector<std::string>& toCaller);
+  void learnFrom(const IrcMessage& message);
 
   std::string ownNick_;     // as the server last named the caller
   std::string serverName_;  // from the first reply the server sent

@@ -81,15 +81,14 @@ void ServerLogin::passCallerLine(std::string line, GatewayOutput& out) {
   }
 }
 
-bool ServerLogin::takeServerLine(std::string_view line, GatewayOutput& out) {
+bool ServerLogin::takeServerLine(const IrcMessage& m, GatewayOutput& out) {
   if (stage_ == Stage::kNotStarted || done()) return false;
-  const std::optional<IrcMessage> m = parseIrcMessage(line);
-  if (!m) return false;
-  if (m->command == "CAP" && m->params.size() >= 3) {
-    const std::string& sub = m->params[1];
+  if (m.command == "CAP" && m.params.size() >= 3) {
+    const std::string_view sub = m.params[1];
     if (sub == "LS" && stage_ == Stage::kListing) {
-      const bool more = m->params.size() >= 4 && m->params[2] == "*";
-      listed_ += " " + m->params.back();
+      const bool more = m.params.size() >= 4 && m.params[2] == "*";
+      listed_ += ' ';
+      listed_ += m.params.back();
       if (!more) listed(listed_, out);
     } else if (sub == "ACK" && stage_ == Stage::kRequesting) {
       out.toServer.push_back(std::string("AUTHENTICATE ") + mechanism());
@@ -99,21 +98,21 @@ bool ServerLogin::takeServerLine(std::string_view line, GatewayOutput& out) {
     }
     return true;
   }
-  if (m->command == "AUTHENTICATE") {
-    if (stage_ == Stage::kMechanism && !m->params.empty() && m->params[0] == "+") {
+  if (m.command == "AUTHENTICATE") {
+    if (stage_ == Stage::kMechanism && !m.params.empty() && m.params[0] == "+") {
       sendCredentials(out);
     }
     return true;
   }
-  if (isCapCommandRefused(*m)) {
+  if (isCapCommandRefused(m)) {
     serverKnowsCap_ = false;
     fail("the server offers no SASL", out);
     return true;
   }
   const auto* reply = std::find_if(kSaslReplies.begin(), kSaslReplies.end(),
-                                   [&](const SaslReply& r) { return r.numeric == m->command; });
+                                   [&](const SaslReply& r) { return r.numeric == m.command; });
   if (reply == kSaslReplies.end()) return false;
-  const std::string text = m->params.empty() ? std::string() : m->params.back();
+  const std::string text(m.params.empty() ? std::string_view() : m.params.back());
   switch (reply->action) {
     case ReplyAction::kTell:
       tellCaller(text, out);

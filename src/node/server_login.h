@@ -18,6 +18,7 @@
 namespace yarnwick::node {
 
 struct GatewayOutput;
+struct IrcMessage;
 
 class ServerLogin {
  public:
@@ -35,7 +36,7 @@ class ServerLogin {
   // Sends the caller's line on, or holds it while the stage lasts.
   void passCallerLine(std::string line, GatewayOutput& out);
   // True when the line belonged to the login stage and is not for the caller.
-  bool takeServerLine(std::string_view line, GatewayOutput& out);
+  bool takeServerLine(const IrcMessage& m, GatewayOutput& out);
   void due(Millis now, GatewayOutput& out);
   std::optional<Millis> nextDeadline() const;
 

@@ -13,5 +13,9 @@ namespace yarnwick::node {
 
 // The text with bytes 0 to 31 and 127 removed; a tab becomes a blank.
 std::string withoutControlBytes(std::string_view text);
+// The same added to the end of `out`.
+void appendWithoutControlBytes(std::string& out, std::string_view text);
+// The same in place.
+void dropControlBytes(std::string& text);
 
 }  // namespace yarnwick::node

@@ -59,7 +59,7 @@ void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutp
       return;
     case Stage::kRelaying:
       if (settings_.raw) out.toServer += bytes;
-      caller_.feed(bytes, [&](const std::string& line) { callerLine(line, now, out); });
+      caller_.feed(bytes, [&](std::string_view line) { callerLine(line, now, out); });
       return;
   }
 }
@@ -154,9 +154,13 @@ void TerminalServer::notReached(std::string_view lead, std::string_view reason,
 }
 
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
-  fitForServer(lines, gateway_.relayPrefixLength());
+  if (!lines.toServer.empty()) fitForServer(lines, gateway_.relayPrefixLength());
   for (const std::string& early : lines.toCaller) {
-    out.toCaller += withoutControlBytes(codec_.toLine(early));
+    if (isPlainAscii(early)) {
+      appendWithoutControlBytes(out.toCaller, early);
+    } else {
+      appendWithoutControlBytes(out.toCaller, codec_.toLine(early));
+    }
     out.toCaller += kLineEnd;
   }
   for (const std::string& line : lines.toServer) {
@@ -165,9 +169,9 @@ void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
   }
 }
 
-void TerminalServer::callerLine(const std::string& line, Millis now, TerminalOutput& out) {
+void TerminalServer::callerLine(std::string_view line, Millis now, TerminalOutput& out) {
   // The echo is the caller's own bytes: it recognises only its own spellings.
-  out.toCaller += withoutControlBytes(codec_.asCarried(line));
+  appendWithoutControlBytes(out.toCaller, codec_.asCarried(line));
   out.toCaller += kLineEnd;
   if (settings_.raw) return;
   GatewayOutput lines;
@@ -181,7 +185,7 @@ void TerminalServer::fromServer(std::string_view bytes, Millis now, TerminalOutp
     out.toCaller += bytes;
     return;
   }
-  server_.feed(bytes, [&](const std::string& line) { serverLine(line, now, out); });
+  server_.feed(bytes, [&](std::string_view line) { serverLine(line, now, out); });
 }
 
 void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutput& out) {
@@ -207,7 +211,8 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
 }
 
 void TerminalServer::tick(Millis now, TerminalOutput& out) {
-  if (stage_ != Stage::kRelaying || settings_.raw) return;
+  const std::optional<Millis> deadline = nextDeadline();
+  if (!deadline || now < *deadline) return;
   GatewayOutput lines;
   gateway_.due(now, lines);
   deliver(lines, out);

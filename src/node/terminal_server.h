@@ -60,7 +60,7 @@ class TerminalServer {
   void refuse(std::string_view why, TerminalOutput& out) const;
   // Back to the host prompt with the reason a host was not reached.
   void notReached(std::string_view lead, std::string_view reason, TerminalOutput& out);
-  void callerLine(const std::string& line, Millis now, TerminalOutput& out);
+  void callerLine(std::string_view line, Millis now, TerminalOutput& out);
   // Encodes the gateway's lines for the caller and ends every line.
   void deliver(GatewayOutput& lines, TerminalOutput& out) const;
   void serverLine(std::string_view line, Millis now, TerminalOutput& out);

@@ -19,13 +19,6 @@ void* openConverter(const char* to, const char* from) {
   return d;
 }
 
-bool isPlainAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 bool isContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
@@ -67,6 +60,13 @@ void forEachRun(std::string_view text, OnRun onRun) {
 }
 
 }  // namespace
+
+bool isPlainAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 namespace {
 

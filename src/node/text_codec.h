@@ -12,6 +12,9 @@ namespace yarnwick::node {
 
 enum class LineCharset { kCodePage437, kAscii };
 
+// Plain ASCII text, which TextCodec::toLine passes unchanged.
+bool isPlainAscii(std::string_view text);
+
 class TextCodec {
  public:
   explicit TextCodec(LineCharset charset);
