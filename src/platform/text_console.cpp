@@ -8,6 +8,16 @@ namespace yarnwick {
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
+constexpr auto kBlankRow = [] {
+  std::array<char, kScreenColumns> row{};
+  row.fill(static_cast<char>(kBlank));
+  return row;
+}();
+
+// The bytes that move the cursor, clear or ring rather than show a glyph.
+constexpr bool isControl(std::uint8_t byte) {
+  return (byte >= 7 && byte <= 13) || (byte >= 28 && byte <= 31);
+}
 
 bool isFunctionKey(const std::string& key) {
   return key.size() == 2 && key[0] == '\0' && key[1] >= scan::kF1 &&
@@ -56,7 +66,24 @@ void TextConsole::put(int row, int column, Cell cell) {
 }
 
 void TextConsole::blankRow(int row) {
-  for (int column = 1; column <= kColumns; ++column) put(row, column, Cell{kBlank, attribute_});
+  putRun(row, 1, std::string_view(kBlankRow.data(), kBlankRow.size()));
+}
+
+// Writes glyphs side by side on one row and marks the cells that changed
+// once, however many there are.
+void TextConsole::putRun(int row, int column, std::string_view glyphs) {
+  Cell* cells = &pages_[active_][row - 1][column - 1];
+  int first = 0;
+  int last = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const Cell cell{static_cast<std::uint8_t>(glyphs[i]), attribute_};
+    Cell& shown = cells[i];
+    if (shown.glyph == cell.glyph && shown.attribute == cell.attribute) continue;
+    shown = cell;
+    last = column + static_cast<int>(i);
+    if (first == 0) first = last;
+  }
+  if (first != 0) changes_[active_].markCells(row, first, last);
 }
 
 void TextConsole::clearWindow() {
@@ -84,11 +111,17 @@ void TextConsole::lineEnd() {
   // on its row: nothing outside the window ever scrolls.
 }
 
-void TextConsole::putGlyph(std::uint8_t glyph) {
+// Shows the glyphs at the front of the text up to the first control byte or
+// the end of the cursor's row, whichever comes first; returns how many.
+std::size_t TextConsole::putGlyphs(std::string_view text) {
   if (cursor().column > kColumns) lineEnd();
   Cursor& c = cursor();
-  put(c.row, c.column, Cell{glyph, attribute_});
-  ++c.column;  // past column 80 the wrap waits for the next character
+  const auto room = static_cast<std::size_t>(kColumns - c.column + 1);
+  std::size_t n = 0;
+  while (n < text.size() && n < room && !isControl(static_cast<std::uint8_t>(text[n]))) ++n;
+  putRun(c.row, c.column, text.substr(0, n));
+  c.column += static_cast<int>(n);  // past column 80 the wrap waits for the next character
+  return n;
 }
 
 void TextConsole::tabulate() {
@@ -147,9 +180,9 @@ bool TextConsole::putControl(std::uint8_t byte) {
 void TextConsole::print(std::string_view text, bool withLineEnd) {
   const int columnsLeft = kColumns - cursor().column + 1;
   if (cursor().column > 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
-  for (char ch : text) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    if (!putControl(byte)) putGlyph(byte);
+  while (!text.empty()) {
+    const auto byte = static_cast<std::uint8_t>(text.front());
+    text.remove_prefix(isControl(byte) && putControl(byte) ? 1 : putGlyphs(text));
   }
   if (withLineEnd) lineEnd();
   ++revision_;

@@ -93,7 +93,8 @@ class TextConsole {
   const Cursor& cursor() const { return cursors_[active_]; }
   // Writes one cell of the active page, noting it when it changes.
   void put(int row, int column, Cell cell);
-  void putGlyph(std::uint8_t glyph);
+  std::size_t putGlyphs(std::string_view text);
+  void putRun(int row, int column, std::string_view glyphs);
   // Acts on a control byte; false for any other byte, which shows its glyph.
   bool putControl(std::uint8_t byte);
   void lineEnd();

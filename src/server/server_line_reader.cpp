@@ -1,7 +1,5 @@
 #include "server/server_line_reader.h"
 
-#include <algorithm>
-
 #include "base/text_limits.h"
 
 namespace yarnwick {
@@ -11,11 +9,6 @@ namespace {
 constexpr int kIdlePollLimit = 750;
 // How long one idle poll waits for a byte, in seconds.
 constexpr double kIdlePollWait = 0.001;
-
-// Removes every occurrence of one byte; the bytes behind close up.
-void removeAll(std::string& text, char byte) {
-  text.erase(std::remove(text.begin(), text.end(), byte), text.end());
-}
 
 }  // namespace
 
@@ -48,10 +41,14 @@ std::optional<std::string> readServerLine(SessionState& s) {
 }
 
 void stripControlBytes(std::string& line) {
-  removeAll(line, '\x07');
-  std::replace(line.begin(), line.end(), '\x08', '\x1D');
-  removeAll(line, '\n');
-  removeAll(line, '\x11');
+  // One pass: bells, line feeds and XON are dropped, a backspace becomes a
+  // cursor-left that erases nothing.
+  std::size_t kept = 0;
+  for (char byte : line) {
+    if (byte == '\x07' || byte == '\n' || byte == '\x11') continue;
+    line[kept++] = byte == '\x08' ? '\x1D' : byte;
+  }
+  line.resize(kept);
 }
 
 }  // namespace yarnwick

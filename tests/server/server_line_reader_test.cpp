@@ -165,7 +165,7 @@ TEST(ServerLineReader, LineErrorIsPassedOverSilently) {
   t.expectRow(1, "");
 }
 
-TEST(StripControlBytes, FourPassesInPlace) {
+TEST(StripControlBytes, BellsLineFeedsAndXonGoAndBackspacesBecomeCursorLefts) {
   std::string text = "\x07x\x08\x08y\n\x11z\x07\n";
   stripControlBytes(text);
   EXPECT_EQ(text, "x\x1D\x1Dyz");
