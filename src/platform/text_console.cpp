@@ -116,9 +116,12 @@ void TextConsole::lineEnd() {
 std::size_t TextConsole::putGlyphs(std::string_view text) {
   if (cursor().column > kColumns) lineEnd();
   Cursor& c = cursor();
-  const auto room = static_cast<std::size_t>(kColumns - c.column + 1);
+  const int room = kColumns - c.column + 1;
   std::size_t n = 0;
-  while (n < text.size() && n < room && !isControl(static_cast<std::uint8_t>(text[n]))) ++n;
+  while (n < text.size() && static_cast<int>(n) < room &&
+         !isControl(static_cast<std::uint8_t>(text[n]))) {
+    ++n;
+  }
   putRun(c.row, c.column, text.substr(0, n));
   c.column += static_cast<int>(n);  // past column 80 the wrap waits for the next character
   return n;
