@@ -111,13 +111,13 @@ void TextConsole::lineEnd() {
   // on its row: nothing outside the window ever scrolls.
 }
 
-// Shows the glyphs at the front of the text up to the first control byte or
-// the end of the cursor's row, whichever comes first; returns how many.
+// Shows the text's first byte as a glyph, and those after it up to the next
+// control byte or the end of the cursor's row; returns how many it showed.
 std::size_t TextConsole::putGlyphs(std::string_view text) {
   if (cursor().column > kColumns) lineEnd();
   Cursor& c = cursor();
   const int room = kColumns - c.column + 1;
-  std::size_t n = 0;
+  std::size_t n = 1;
   while (n < text.size() && static_cast<int>(n) < room &&
          !isControl(static_cast<std::uint8_t>(text[n]))) {
     ++n;
