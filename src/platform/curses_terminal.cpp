@@ -65,9 +65,20 @@ std::string freshLine(int columns) {
   return std::string(static_cast<std::size_t>(std::max(columns, 1)), ' ') + '\r';
 }
 
-void writeOut(const std::string& bytes) {
-  std::fputs(bytes.c_str(), stdout);
-  std::fflush(stdout);
+// All of the bytes go out, however the terminal takes them.
+void send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t count = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EAGAIN) {
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&ready, 1, 100);
+    } else if (count == 0 || errno != EINTR) {
+      return;  // the terminal is gone: its hang-up ends the program
+    }
+  }
 }
 
 // A row's glyphs as UTF-8 without their trailing blanks (byte 0x00 shows
@@ -105,22 +116,6 @@ TerminalCodes terminalCodes() {
   codes.scrollForwardBy = [](int rows) { return parameterised("indn", rows); };
   codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return codes;
-}
-
-// The whole of a frame goes out, however the terminal takes it.
-void send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
-    if (count > 0) {
-      sent += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EAGAIN) {
-      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&ready, 1, 100);
-    } else if (count == 0 || errno != EINTR) {
-      return;  // the terminal is gone: its hang-up ends the program
-    }
-  }
 }
 
 }  // namespace
@@ -187,12 +182,12 @@ void CursesTerminal::stop() {
   if (!suspended_) endwin();
   suspended_ = false;
   // endwin leaves the cursor as curs_set last made it; the shell wants it seen.
-  writeOut(capability("cnorm"));
+  send(capability("cnorm"));
   const int columns = COLS;
   delscreen(screen_);
   screen_ = nullptr;
   ::tcflush(STDIN_FILENO, TCIFLUSH);
-  writeOut(freshLine(columns));
+  send(freshLine(columns));
   signals_.uninstall();
 }
 
@@ -201,7 +196,7 @@ void CursesTerminal::suspend() {
   def_prog_mode();
   endwin();
   cursesEnded_ = true;
-  writeOut(capability("clear"));
+  send(capability("clear"));
   suspended_ = true;
   signals_.setStopsDeferred(false);
 }
@@ -233,7 +228,7 @@ void CursesTerminal::writeNewRowsAfterCommand() {
   // The command may have left the cursor anywhere in a line.
   if (!wroteAfterCommand_) text = freshLine(COLS) + text;
   wroteAfterCommand_ = true;
-  writeOut(text);
+  send(text);
 }
 
 void CursesTerminal::endCommandInterlude() {
@@ -242,7 +237,7 @@ void CursesTerminal::endCommandInterlude() {
   // column 1 once curses has moved there: below the prompt, what comes
   // after the full screen (the next command, the closing text) cannot
   // write over it.
-  if (wroteAfterCommand_) writeOut("\r\n");
+  if (wroteAfterCommand_) send("\r\n");
   handleResize();  // the window may have changed while the command ran
 }
 
@@ -355,7 +350,7 @@ void CursesTerminal::stopForShell() {
     def_prog_mode();
     endwin();
     cursesEnded_ = true;
-    writeOut(capability("cnorm"));
+    send(capability("cnorm"));
   }
   TerminalSignals::stopHere();
   // The shell may have changed its modes while the program was stopped;

@@ -5,9 +5,10 @@
 // the terminal's modes and enters and leaves full-screen use; the frames
 // are FrameWriter's, from the terminal's own escape strings. Every cell is
 // drawn as its code page 437 glyph in Unicode with its colours, so no byte
-// the program prints ever reaches the terminal raw. Keys are read as raw bytes from standard input
-// and decoded by KeyDecoder, whatever TERM claims. The screen is pushed when the program is about
-// to wait and at most every kFlushIntervalMs while it is busy.
+// the program prints ever reaches the terminal raw. Keys are read as raw
+// bytes from standard input and decoded by KeyDecoder, whatever TERM
+// claims. The screen is pushed when the program is about to wait and at
+// most every kFlushIntervalMs while it is busy.
 #include <cstdint>
 #include <functional>
 #include <memory>
