@@ -1,8 +1,9 @@
 // The program the tmux test of the terminal front end runs in its window:
 //   curses_terminal_child KEY_FILE
 // It draws a page and writes every key it reads, one per line in hex, to
-// the key file (acting on s, w and !, see below), until SIGTERM arrives; then it restores the
-// terminal and prints page 0 on the normal screen, as the program does on its way out.
+// the key file (acting on s, w and !, see below), until SIGTERM arrives;
+// then it restores the terminal and prints page 0 on the normal screen, as
+// the program does on its way out.
 #include <unistd.h>
 
 #include <cstdio>
