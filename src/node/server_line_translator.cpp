@@ -1,6 +1,7 @@
 #include "node/server_line_translator.h"
 
 #include <array>
+#include <limits>
 
 #include "base/ascii_text.h"
 #include "node/ctcp.h"
@@ -89,9 +90,9 @@ const ServerRule* findRule(std::string_view command) {
 
 using Params = std::vector<std::string_view>;
 
-// " a b c": each parameter in [from, to) as a word.
+// " a b c": each parameter in [from, to) as a word; to the last by default.
 void appendWords(std::string& out, const Params& params, std::size_t from = 0,
-                 std::size_t to = kNoText) {
+                 std::size_t to = std::numeric_limits<std::size_t>::max()) {
   for (std::size_t i = from; i < to && i < params.size(); ++i) {
     out += ' ';
     out += params[i];

@@ -76,7 +76,7 @@ struct ServerCase {
 };
 
 TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
-  const std::vector<ServerCase> cases{
+  std::vector<ServerCase> cases{
       // User events: the prefix cut to the nickname, words without colons.
       {":bob!~bob@127.0.0.1 JOIN :#pc", {":bob JOIN #pc"}},
       {":bob!~bob@127.0.0.1 JOIN #pc bob :Bob Jones", {":bob JOIN #pc"}},
@@ -186,6 +186,10 @@ TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
        {":irc.test NOTICE * :*** Looking up your hostname..."}},
       {":bob!bob@h CAP * LS :multi-prefix", {":bob CAP * LS :multi-prefix"}},
   };
+  // However many words a line has, all of them arrive.
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += " w" + std::to_string(i);
+  cases.push_back({":bob!bob@h MODE #pc +b" + words, {":bob MODE #pc +b" + words}});
   for (const ServerCase& c : cases) {
     ServerLineTranslator translator;
     translator.translate(":irc.test 001 me :Welcome to the network");
