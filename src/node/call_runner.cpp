@@ -59,8 +59,8 @@ class CallRunner {
   short serverEvents(Millis now) const;
   bool serveLine(short events);
   void serveServer(short events);
-  // Once the gathering time is over the server's bytes are surely there:
-  // they are read without asking the kernel first.
+  // Once the gathering time is over the server has most likely sent more:
+  // it is read without asking the kernel first.
   void readGathered(Millis now);
   // Writes what waits toward both sides now; the kernel is asked whether
   // a side takes more only when a write left bytes over. False when the
@@ -219,7 +219,6 @@ bool CallRunner::serveLine(short events) {
       takeFromCaller(std::move(bytes));
     }
   }
-  if ((events & POLLOUT) && !writeSome(lineFd_, toLine_)) return false;
   // A hang-up with bytes still to read is seen once they have been read.
   return read || !(events & (POLLHUP | POLLERR));
 }
@@ -242,7 +241,9 @@ void CallRunner::serveServer(short events) {
     const ReadResult r = server_->read(bytes, error);
     if (r == ReadResult::kData) {
       const Millis now = steadyMillis();
-      if (bytes.size() < kSmallRead && now >= answerUntil_) gatherUntil_ = now + watch_.gather;
+      if (watch_.gather > 0 && bytes.size() < kSmallRead && now >= answerUntil_) {
+        gatherUntil_ = now + watch_.gather;
+      }
       core_.fromServer(bytes, now, out);
     }
     if (r == ReadResult::kClosed) {
@@ -250,9 +251,7 @@ void CallRunner::serveServer(short events) {
       core_.serverClosed(error, out);
     }
     apply(out);
-    return;
   }
-  if (events & POLLOUT) writeToServer();
 }
 
 void CallRunner::readGathered(Millis now) {

@@ -11,7 +11,7 @@ namespace yarnwick::node {
 
 class LineCutter {
  public:
-  explicit LineCutter(std::size_t limit) : limit_(limit) {}
+  explicit LineCutter(std::size_t limit) : limit_(std::max<std::size_t>(limit, 1)) {}
 
   // Calls onLine(std::string_view) for every line the bytes complete.
   template <typename OnLine>
