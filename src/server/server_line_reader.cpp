@@ -9,15 +9,19 @@ namespace {
 constexpr int kIdlePollLimit = 750;
 // How long one idle poll waits for a byte, in seconds.
 constexpr double kIdlePollWait = 0.001;
+// Room for a server's longest line, taken at once so that a line is not
+// copied again and again as it grows; a longer one grows as it must.
+constexpr std::size_t kUsualLineRoom = 512;
 
 }  // namespace
 
 std::optional<std::string> readServerLine(SessionState& s) {
   SerialLine& serial = s.platform.serial;
+  if (serial.bytesWaiting() == 0) return std::nullopt;
   std::string accumulator;
+  accumulator.reserve(kUsualLineRoom);
   int idlePolls = 0;
   bool overlong = false;
-  if (serial.bytesWaiting() == 0) return std::nullopt;
   for (;;) {
     ++idlePolls;
     std::string byte;
@@ -31,7 +35,7 @@ std::optional<std::string> readServerLine(SessionState& s) {
       if (byte[0] == '\n') break;
       // A line longer than any text is dropped up to its line feed.
       if (accumulator.size() == kLongestText) overlong = true;
-      if (!overlong) accumulator += byte;
+      if (!overlong) accumulator.push_back(byte[0]);
     }
     if (idlePolls == kIdlePollLimit) return std::nullopt;
   }
