@@ -9,7 +9,9 @@ Every client is measured the same way, each in its own run:
              Yarnwick is flooded twice: through its embedded dial-up node (the default set-up, the node
              dialling the flood server) and over a TCP line (YARNWICK_COM1=tcp:...) in its own dialect.
   peak RSS   after the flood of N lines, and for Yarnwick through the node also after --big-lines
-  paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line
+  paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line; the
+             same for a bare relay (bench/bare_relay.cpp, built beside the client), the floor that the
+             wakes of the default set-up set on this machine
   keystroke  time from a key written to the client's terminal until the terminal shows it; the same for
              a raw echo (cat on a raw pty), the floor that the pty round trip sets on this machine
 The tmux server's CPU in the same runs is reported apart. Each figure is the median of --repeat runs.
@@ -354,6 +356,24 @@ class RawEcho(Client):
         return {"TERM": "xterm"}
 
 
+class BareRelay(Client):
+    """No client at all: bench/bare_relay.cpp, a node thread that gathers the server's lines and passes
+    them over a socket pair to a main thread that writes them raw to its terminal. Its CPU per paced
+    line is what the wakes and system calls of the default set-up cost on this machine, with no work."""
+    name = "bare relay"
+    front = None
+
+    def command(self, port):
+        return f"{bare_relay_path(self.args)} {port}"
+
+    connected = "001 joe"
+    in_channel = "JOIN :#pc"
+
+
+def bare_relay_path(args):
+    return os.path.join(os.path.dirname(args.client), "bare-relay")
+
+
 def start_in_tmux(client, port):
     term = Tmux(client.command(port), client.home, client.env(port))
     return term
@@ -574,6 +594,8 @@ def main():
                 fig[(c.name, figure)] = r(lambda: run(c))
     if "key" in wanted:
         fig[("raw echo", "key")] = r(lambda: run_keystroke(RawEcho, args))
+    if "paced" in wanted and os.access(bare_relay_path(args), os.X_OK):
+        fig[("bare relay", "paced")] = r(lambda: run_paced(BareRelay, args))
     if "tcp" in wanted:
         fig[("Yarnwick", "tcp")] = r(lambda: run_flood("tcp", args, args.lines))
     if args.big_lines and "big" in wanted:
@@ -609,6 +631,11 @@ def main():
               f"{cell('Yarnwick', 'big', 'peak MiB', '{:.1f}')} |" + " |" * (len(names) - 1) + " |")
     row(f"{PACED_RATE} lines/s for {args.paced_seconds} s, µs CPU per line", "paced", "us/line", "{:.0f}")
     row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
+    floor = fig.get(("bare relay", "paced"), {}).get("us/line")
+    theirs = fig.get(("irssi", "paced"), {}).get("us/line")
+    print(f"| the same for a bare relay (the default set-up's wakes, no work), µs CPU per line | "
+          f"{cell('bare relay', 'paced', 'us/line', '{:.0f}')} |" + " |" * (len(names) - 1) +
+          (f" {floor / theirs:.3f} |" if floor is not None and theirs else " |"))
     row("keystroke to screen, median ms", "key", "median ms", "{:.3f}")
     row("keystroke to screen, p95 ms", "key", "p95 ms", "{:.3f}")
     print(f"| the same for a raw echo (`cat` on a raw pty, no client), median / p95 ms | "

@@ -15,5 +15,5 @@ if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
 fi
 # A build of its own, optimised, whatever the test build was configured with.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target yarnwick >/dev/null
+cmake --build build-bench -j"$(nproc)" --target yarnwick bare-relay >/dev/null
 exec python3 bench/bench.py --client build-bench/yarnwick "$@"
