@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kBlock = 32768;
 // A read shorter than this means the server is quiet: its next lines are
 // gathered, as the node does.
-constexpr ssize_t kSmallRead = 4096;
+constexpr ssize_t kSmallRead = 2048;
 
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
