@@ -56,11 +56,11 @@ void relayServer(int server, int link, int gatherMs) {
   std::array<char, kBlock> block{};
   bool quiet = false;
   for (;;) {
-    pollfd wait{server, POLLIN, 0};
     if (quiet) {
       poll(nullptr, 0, gatherMs);
-    } else if (poll(&wait, 1, -1) < 0) {
-      break;
+    } else {
+      pollfd wait{server, POLLIN, 0};
+      if (poll(&wait, 1, -1) < 0) break;
     }
     const ssize_t n = recv(server, block.data(), block.size(), MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;

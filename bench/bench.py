@@ -607,13 +607,17 @@ def main():
         value = fig.get((name, figure), {}).get(key)
         return "" if value is None else form.format(value)
 
-    def ratio(figure, key):
-        ours, theirs = fig.get(("Yarnwick", figure), {}).get(key), fig.get(("irssi", figure), {}).get(key)
-        return f"{ours / theirs:.3f}" if ours is not None and theirs else ""
+    def ratio(figure, key, ours="Yarnwick"):
+        mine, theirs = fig.get((ours, figure), {}).get(key), fig.get(("irssi", figure), {}).get(key)
+        return f"{mine / theirs:.3f}" if mine is not None and theirs else ""
 
     def row(label, figure, key, form):
         print(f"| {label} | " + " | ".join(cell(n, figure, key, form) for n in names) +
               f" | {ratio(figure, key)} |")
+
+    def alone(label, text, ratio_text=""):
+        """A row with a figure in the first column only: Yarnwick's other set-up, or a floor."""
+        print(f"| {label} | {text} |" + " |" * (len(names) - 1) + f" {ratio_text} |")
 
     print(f"Yarnwick benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
           f"{machine()}; medians of {args.repeat}, tmux 80x25, N = {args.lines} lines")
@@ -623,24 +627,19 @@ def main():
     row(f"idle CPU, {args.idle_seconds} s connected, % of a core", "idle", "cpu %", "{:.4f}")
     row("flood through the embedded node (Yarnwick's default), µs CPU per line", "flood", "us/line",
         "{:.2f}")
-    print(f"| the same flood over `tcp:`, µs CPU per line | {cell('Yarnwick', 'tcp', 'us/line', '{:.2f}')} |"
-          + " |" * (len(names) - 1) + " |")
+    alone("the same flood over `tcp:`, µs CPU per line", cell("Yarnwick", "tcp", "us/line", "{:.2f}"))
     row(f"peak RSS after {args.lines} lines, MiB", "flood", "peak MiB", "{:.1f}")
     if args.big_lines:
-        print(f"| peak RSS after {args.big_lines} lines through the node, MiB | "
-              f"{cell('Yarnwick', 'big', 'peak MiB', '{:.1f}')} |" + " |" * (len(names) - 1) + " |")
+        alone(f"peak RSS after {args.big_lines} lines through the node, MiB",
+              cell("Yarnwick", "big", "peak MiB", "{:.1f}"))
     row(f"{PACED_RATE} lines/s for {args.paced_seconds} s, µs CPU per line", "paced", "us/line", "{:.0f}")
     row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
-    floor = fig.get(("bare relay", "paced"), {}).get("us/line")
-    theirs = fig.get(("irssi", "paced"), {}).get("us/line")
-    print(f"| the same for a bare relay (the default set-up's wakes, no work), µs CPU per line | "
-          f"{cell('bare relay', 'paced', 'us/line', '{:.0f}')} |" + " |" * (len(names) - 1) +
-          (f" {floor / theirs:.3f} |" if floor is not None and theirs else " |"))
+    alone("the same for a bare relay (the default set-up's wakes, no work), µs CPU per line",
+          cell("bare relay", "paced", "us/line", "{:.0f}"), ratio("paced", "us/line", "bare relay"))
     row("keystroke to screen, median ms", "key", "median ms", "{:.3f}")
     row("keystroke to screen, p95 ms", "key", "p95 ms", "{:.3f}")
-    print(f"| the same for a raw echo (`cat` on a raw pty, no client), median / p95 ms | "
-          f"{cell('raw echo', 'key', 'median ms', '{:.3f}')} / {cell('raw echo', 'key', 'p95 ms', '{:.3f}')} |"
-          + " |" * (len(names) - 1) + " |")
+    alone("the same for a raw echo (`cat` on a raw pty, no client), median / p95 ms",
+          f"{cell('raw echo', 'key', 'median ms', '{:.3f}')} / {cell('raw echo', 'key', 'p95 ms', '{:.3f}')}")
     print()
     print("tmux server's CPU in the same runs (not counted above):")
     print()
