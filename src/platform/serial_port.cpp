@@ -89,6 +89,13 @@ int SerialPort::bytesWaiting() {
 }
 
 std::string SerialPort::read(int n) {
+  // One byte at a time is how the reader takes a line: that costs no more
+  // than the byte. Staged bytes are only ever left on an open port.
+  if (n == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
+  return readStaged(n);
+}
+
+std::string SerialPort::readStaged(int n) {
   if (!usable() || n <= 0) return "";
   const auto wanted = static_cast<std::size_t>(n);
   if (stagedLeft() == 0) {
@@ -102,14 +109,12 @@ std::string SerialPort::read(int n) {
     }
     staged_ = std::move(taken.bytes);
     stagedAt_ = 0;
+    if (wanted == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
   }
-  // One byte at a time is how the reader takes a line: that costs no more
-  // than the byte.
-  if (wanted == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
   std::string bytes = staged_.substr(stagedAt_, wanted);
   stagedAt_ += bytes.size();
   if (stagedLeft() == 0 && staged_.size() > bytes.size()) receiver_->holdWake(false);
-  if (bytes.size() < wanted) bytes += read(static_cast<int>(wanted - bytes.size()));
+  if (bytes.size() < wanted) bytes += readStaged(static_cast<int>(wanted - bytes.size()));
   return bytes;
 }
 
@@ -157,6 +162,9 @@ void SerialPort::shutDown() {
   // The reader stops before its descriptor goes; the far end, whose end of
   // the line then reads as closed, goes last.
   receiver_.reset();
+  // What the last connection left unread is not handed out by the next.
+  staged_.clear();
+  stagedAt_ = 0;
   closeLine(line_);
   localFarEnd_.reset();
 }

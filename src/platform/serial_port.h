@@ -68,6 +68,9 @@ class SerialPort : public SerialLine {
   std::string reachFarEnd(int port, int speed);
   void send(std::string text);
   void shutDown();
+  // read() past its one-byte fast path: takes a new batch when the staged
+  // one is used up, and hands out runs longer than a byte.
+  std::string readStaged(int n);
 
   const FaultRelay& faults_;
   Environment environment_;

@@ -13,6 +13,18 @@ constexpr double kIdlePollWait = 0.001;
 // copied again and again as it grows; a longer one grows as it must.
 constexpr std::size_t kUsualLineRoom = 512;
 
+// One byte from the line; none when none waits (after a moment's wait for
+// one) or when the read failed.
+std::optional<char> takeByte(SerialLine& serial) {
+  if (serial.bytesWaiting() == 0) {
+    serial.awaitByte(kIdlePollWait);
+    return std::nullopt;
+  }
+  const std::string byte = serial.read(1);
+  if (byte.empty()) return std::nullopt;
+  return byte[0];
+}
+
 }  // namespace
 
 std::optional<std::string> readServerLine(SessionState& s) {
@@ -23,21 +35,16 @@ std::optional<std::string> readServerLine(SessionState& s) {
   int idlePolls = 0;
   bool overlong = false;
   for (;;) {
-    ++idlePolls;
-    std::string byte;
-    if (serial.bytesWaiting() > 0) {
-      byte = serial.read(1);
-    } else {
-      serial.awaitByte(kIdlePollWait);
+    const std::optional<char> byte = takeByte(serial);
+    if (!byte) {
+      if (++idlePolls == kIdlePollLimit) return std::nullopt;
+      continue;
     }
-    if (!byte.empty()) {
-      idlePolls = 0;  // a failed read counts as a poll that found nothing
-      if (byte[0] == '\n') break;
-      // A line longer than any text is dropped up to its line feed.
-      if (accumulator.size() == kLongestText) overlong = true;
-      if (!overlong) accumulator.push_back(byte[0]);
-    }
-    if (idlePolls == kIdlePollLimit) return std::nullopt;
+    idlePolls = 0;
+    if (*byte == '\n') break;
+    // A line longer than any text is dropped up to its line feed.
+    if (accumulator.size() == kLongestText) overlong = true;
+    if (!overlong) accumulator.push_back(*byte);
   }
   if (overlong) return std::nullopt;
   stripControlBytes(accumulator);

@@ -310,6 +310,27 @@ TEST_P(FarEnd, WhenTheFarEndGoesTheLineDeliversNoCarrierOnce) {
   EXPECT_TRUE(faults_.take().empty());
 }
 
+// A byte read alone takes the bytes behind it out of the buffer as well;
+// those the program had not read when the line was closed are gone with
+// the connection and do not come from the next one.
+TEST_P(FarEnd, BytesLeftUnreadAtAClosingDoNotComeFromTheNextOpening) {
+  writeTo(far_, "abc\r\n");
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 5; }));
+  EXPECT_EQ(port_->read(1), "a");
+  port_->open(kOptions2400);
+  ASSERT_TRUE(faults_.take().empty());
+  if (GetParam() == Transport::Tcp) {
+    ::close(far_);
+    far_ = listener_.accept();
+    ASSERT_GE(far_, 0);
+  }
+  EXPECT_EQ(port_->bytesWaiting(), 0);
+  writeTo(far_, "x\r\n");
+  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 3; }));
+  EXPECT_EQ(port_->read(3), "x\r\n");
+  EXPECT_TRUE(faults_.take().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, FarEnd, ::testing::Values(Transport::Pty, Transport::Tcp),
                          [](const ::testing::TestParamInfo<Transport>& transport) {
                            return transport.param == Transport::Pty ? "Pty" : "Tcp";
