@@ -312,11 +312,15 @@ TEST_P(FarEnd, WhenTheFarEndGoesTheLineDeliversNoCarrierOnce) {
 
 // A byte read alone takes the bytes behind it out of the buffer as well;
 // those the program had not read when the line was closed are gone with
-// the connection and do not come from the next one.
+// the connection: the closed port does not hand them out, nor does the
+// next opening.
 TEST_P(FarEnd, BytesLeftUnreadAtAClosingDoNotComeFromTheNextOpening) {
   writeTo(far_, "abc\r\n");
   ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 5; }));
   EXPECT_EQ(port_->read(1), "a");
+  port_->close();
+  EXPECT_EQ(port_->read(1), "");
+  EXPECT_EQ(faults_.take(), std::vector<int>{52});
   port_->open(kOptions2400);
   ASSERT_TRUE(faults_.take().empty());
   if (GetParam() == Transport::Tcp) {
