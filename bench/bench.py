@@ -362,12 +362,11 @@ class BareRelay(Client):
     line is what the wakes and system calls of the default set-up cost on this machine, with no work."""
     name = "bare relay"
     front = None
+    connected = "001 joe"
+    in_channel = "JOIN :#pc"
 
     def command(self, port):
         return f"{bare_relay_path(self.args)} {port}"
-
-    connected = "001 joe"
-    in_channel = "JOIN :#pc"
 
 
 def bare_relay_path(args):

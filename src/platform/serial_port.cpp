@@ -109,7 +109,6 @@ std::string SerialPort::readStaged(int n) {
     }
     staged_ = std::move(taken.bytes);
     stagedAt_ = 0;
-    if (wanted == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
   }
   std::string bytes = staged_.substr(stagedAt_, wanted);
   stagedAt_ += bytes.size();

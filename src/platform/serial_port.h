@@ -69,7 +69,8 @@ class SerialPort : public SerialLine {
   void send(std::string text);
   void shutDown();
   // read() past its one-byte fast path: takes a new batch when the staged
-  // one is used up, and hands out runs longer than a byte.
+  // one is used up, and hands out runs and the last staged byte, whose
+  // going releases the held wake.
   std::string readStaged(int n);
 
   const FaultRelay& faults_;
