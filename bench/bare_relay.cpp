@@ -2,13 +2,15 @@
 // set-up in wakes and system calls: a node thread that logs in to the flood
 // server, gathers its lines for the gathering time, reads them and passes them
 // over a socket pair, and a main thread that sleeps on that pair and the
-// keyboard and writes what came to its terminal as it is. No parsing, no
-// screen. Its CPU per paced line is the floor under the client's figure.
+// keyboard and writes what came to its terminal as it is, the two on one CPU.
+// No parsing, no screen. Its CPU per paced line is the floor under the
+// client's figure.
 //
 //   bare-relay PORT [GATHER_MS]     (the flood server on 127.0.0.1:PORT)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,6 +87,11 @@ int main(int argc, char** argv) {
   if (!writeAll(server, kLogin.data(), kLogin.size())) return 1;
   std::array<int, 2> pair{};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()) != 0) return 1;
+  // Both threads on the CPU the relay starts on, as the client keeps its own.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
   std::thread node(relayServer, server, pair[1], gatherMs);
   node.detach();
 

@@ -10,6 +10,7 @@
 #include "platform/error_numbers.h"
 #include "platform/serial_options.h"
 #include "platform/serial_receiver.h"
+#include "platform/shared_cpu.h"
 
 namespace yarnwick {
 namespace {
@@ -47,6 +48,9 @@ std::string SerialPort::reachFarEnd(int port, int speed) {
   const std::string variable = "YARNWICK_COM" + std::to_string(port);
   const std::string destination = environment_(variable);
   const std::string where = variable + "=" + destination;
+  // The embedded node and a device's reader are threads of their own; they
+  // start on the main loop's CPU and stay there. A socket has no thread.
+  if (!destination.starts_with(kTcpPrefix)) shareCurrentCpu();
   if (destination.empty()) {
     if (!makeLocalFarEnd_) return where + ": no local far end";
     int farEndFd = -1;

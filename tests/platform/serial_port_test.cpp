@@ -20,12 +20,14 @@
 
 #include "app/embedded_node_far_end.h"
 #include "support/loopback_listener.h"
+#include "support/pseudo_terminal.h"
 #include "support/recorded_faults.h"
 
 namespace yarnwick {
 namespace {
 
 using testing::LoopbackListener;
+using testing::Pty;
 using testing::RecordedFaults;
 
 const std::string kOptions2400 = "COM1: 2400,E,7,1,RB32767,RS,DS0";
@@ -73,34 +75,6 @@ bool eventually(Condition condition) {
   }
   return condition();
 }
-
-// A pseudo-terminal whose slave side the port opens as its device.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    std::array<char, 128> name{};
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-        ::ptsname_r(master_, name.data(), name.size()) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-    }
-    slavePath_ = name.data();
-  }
-  ~Pty() { closeMaster(); }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  int master() const { return master_; }
-  const std::string& slavePath() const { return slavePath_; }
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  std::string slavePath_;
-};
 
 // Every use of a port that is not open fails with 52; counting, waiting and
 // the wake descriptor answer without a fault.
