@@ -61,7 +61,8 @@ class SharedCpu : public ::testing::Test {
     cpu_set_t all;
     CPU_ZERO(&all);
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &all);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    // Where the system keeps the choice to itself, the program leaves it be.
+    if (::sched_setaffinity(0, sizeof all, &all) != 0) GTEST_SKIP() << "CPUs cannot be chosen here";
     ASSERT_EQ(::sched_getaffinity(0, sizeof given_, &given_), 0);
     givenList_ = ownAllowedCpus();
     if (CPU_COUNT(&given_) < 2) GTEST_SKIP() << "one CPU: nothing to share or to widen";
