@@ -10,7 +10,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +20,8 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+
+#include "platform/shared_cpu.h"
 
 namespace {
 
@@ -87,11 +88,8 @@ int main(int argc, char** argv) {
   if (!writeAll(server, kLogin.data(), kLogin.size())) return 1;
   std::array<int, 2> pair{};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()) != 0) return 1;
-  // Both threads on the CPU the relay starts on, as the client keeps its own.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
+  // Both threads on one CPU, as the client keeps its own.
+  yarnwick::shareCurrentCpu();
   std::thread node(relayServer, server, pair[1], gatherMs);
   node.detach();
 
