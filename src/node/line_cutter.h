@@ -4,6 +4,7 @@
 // dropped, so that its tail never arrives as a line of its own. A line that
 // lies whole in the bytes fed is passed on as a view into them, uncopied.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ class LineCutter {
  private:
   // Where the first CR or LF stands; the size when there is none.
   static std::size_t lineEnd(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') ++at;
-    return at;
+    const char* data = bytes.data();
+    const void* lineFeed = std::memchr(data, '\n', bytes.size());
+    const std::size_t upTo =
+        lineFeed != nullptr ? static_cast<const char*>(lineFeed) - data : bytes.size();
+    const void* carriageReturn = std::memchr(data, '\r', upTo);
+    return carriageReturn != nullptr ? static_cast<const char*>(carriageReturn) - data : upTo;
   }
 
   std::size_t limit_;

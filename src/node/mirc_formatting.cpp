@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/ascii_text.h"
+#include "base/printable_ascii.h"
 
 namespace yarnwick::node {
 namespace {
@@ -79,7 +80,8 @@ std::string stripMircFormatting(std::string_view text) {
 }
 
 bool hasMircFormatting(std::string_view text) {
-  for (const char c : text) {
+  // Every code is a control byte.
+  for (const char c : text.substr(firstUnprintableAscii(text))) {
     if (isFormattingCode(c)) return true;
   }
   return false;

@@ -1,5 +1,7 @@
 #include "node/server_text.h"
 
+#include "base/printable_ascii.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -19,7 +21,7 @@ char shownAs(char c) {
 // Where the first byte that is not shown as it is stands; the size when
 // every byte is. Nearly every line has none, and is then taken whole.
 std::size_t firstControlByte(std::string_view text) {
-  std::size_t at = 0;
+  std::size_t at = firstUnprintableAscii(text);
   while (at < text.size() && isShownAsItIs(text[at])) ++at;
   return at;
 }

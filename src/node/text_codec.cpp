@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "base/printable_ascii.h"
+
 namespace yarnwick::node {
 namespace {
 
@@ -62,7 +64,7 @@ void forEachRun(std::string_view text, OnRun onRun) {
 }  // namespace
 
 bool isPlainAscii(std::string_view text) {
-  for (char c : text) {
+  for (char c : text.substr(firstUnprintableAscii(text))) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;

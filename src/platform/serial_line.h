@@ -4,6 +4,7 @@
 // 64 bad speed or option text, 68 no such port, 52 any use of a port that
 // did not open, 69 received bytes lost to a full receive buffer, 57 a line
 // fault. A failing call has no effect (a read yields an empty text).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ class SerialLine {
   virtual int bytesWaiting() = 0;
   // Waits until n bytes have arrived and returns them.
   virtual std::string read(int n) = 0;
+  // Appends the bytes already at hand, up to and including the first `stop`
+  // byte, and returns how many: the bytes read(1) would hand out one by
+  // one, for the cost of one call. 0 when the next byte needs read(1)
+  // itself (none at hand, or one whose reading does more than hand it out).
+  virtual std::size_t readRunThrough(char /*stop*/, std::string& /*into*/) { return 0; }
   // Waits at most the given time for a received byte; true when one waits.
   // Lets idle polls sleep instead of spinning.
   virtual bool awaitByte(double seconds) = 0;

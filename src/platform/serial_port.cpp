@@ -99,6 +99,19 @@ std::string SerialPort::read(int n) {
   return readStaged(n);
 }
 
+std::size_t SerialPort::readRunThrough(char stop, std::string& into) {
+  // The last staged byte is left to read(), whose taking it releases the
+  // held wake.
+  if (stagedLeft() <= 1) return 0;
+  const char* run = staged_.data() + stagedAt_;
+  const std::size_t span = stagedLeft() - 1;
+  const void* found = std::memchr(run, stop, span);
+  const std::size_t n = found != nullptr ? static_cast<const char*>(found) - run + 1 : span;
+  into.append(run, n);
+  stagedAt_ += n;
+  return n;
+}
+
 std::string SerialPort::readStaged(int n) {
   if (!usable() || n <= 0) return "";
   const auto wanted = static_cast<std::size_t>(n);

@@ -47,6 +47,7 @@ class SerialPort : public SerialLine {
   void open(std::string_view optionText) override;
   int bytesWaiting() override;
   std::string read(int n) override;
+  std::size_t readRunThrough(char stop, std::string& into) override;
   bool awaitByte(double seconds) override;
   int transmitSpace() override;
   void sendLine(std::string_view text) override;

@@ -35,6 +35,19 @@ std::optional<std::string> readServerLine(SessionState& s) {
   int idlePolls = 0;
   bool overlong = false;
   for (;;) {
+    // Most of a line is at hand already and is taken as one run; the bytes
+    // are the same that the reads below would take one by one.
+    if (serial.readRunThrough('\n', accumulator) > 0) {
+      idlePolls = 0;
+      const bool ended = accumulator.back() == '\n';
+      if (ended) accumulator.pop_back();
+      if (accumulator.size() > kLongestText) {
+        overlong = true;
+        accumulator.resize(kLongestText);
+      }
+      if (ended) break;
+      continue;
+    }
     const std::optional<char> byte = takeByte(serial);
     if (!byte) {
       if (++idlePolls == kIdlePollLimit) return std::nullopt;
