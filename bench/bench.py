@@ -429,6 +429,17 @@ def run_flood(client_factory, args, lines):
         client.cleanup()
 
 
+def send_paced(servers, lines, modern):
+    """Sends the flood's lines at PACED_RATE, each to every server at once."""
+    start = time.monotonic()
+    for i in range(lines):
+        pause = start + i / PACED_RATE - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
+        for server in servers:
+            server.send(flood_lines(i, 1, modern))
+
+
 def run_paced(client_factory, args):
     client = client_factory(args)
     term, server = connect_for_flood(client)
@@ -436,12 +447,7 @@ def run_paced(client_factory, args):
         pid, tmux_pid = term.pid(), term.server_pid()
         lines = PACED_RATE * args.paced_seconds
         cpu, tmux_cpu, start = cpu_seconds(pid), cpu_seconds(tmux_pid), time.monotonic()
-        for i in range(lines):
-            due = start + i / PACED_RATE
-            pause = due - time.monotonic()
-            if pause > 0:
-                time.sleep(pause)
-            server.send(flood_lines(i, 1, client.modern))
+        send_paced([server], lines, client.modern)
         send_shown(server, term, client, lines, 0, 0)
         wall = time.monotonic() - start
         used = cpu_seconds(pid) - cpu
