@@ -436,8 +436,9 @@ def send_paced(servers, lines, modern):
         pause = start + i / PACED_RATE - time.monotonic()
         if pause > 0:
             time.sleep(pause)
+        line = flood_lines(i, 1, modern)
         for server in servers:
-            server.send(flood_lines(i, 1, modern))
+            server.send(line)
 
 
 def run_paced(client_factory, args):

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "base/printable_ascii.h"
 #include "node/long_lines.h"
 #include "node/server_text.h"
 
@@ -156,7 +157,11 @@ void TerminalServer::notReached(std::string_view lead, std::string_view reason,
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
   if (!lines.toServer.empty()) fitForServer(lines, gateway_.relayPrefixLength());
   for (const std::string& early : lines.toCaller) {
-    if (isPlainAscii(early)) {
+    // Nearly every line is printable ASCII throughout: one scan, and it goes
+    // as it is.
+    if (firstUnprintableAscii(early) == early.size()) {
+      out.toCaller += early;
+    } else if (isPlainAscii(early)) {
       appendWithoutControlBytes(out.toCaller, early);
     } else {
       appendWithoutControlBytes(out.toCaller, codec_.toLine(early));
