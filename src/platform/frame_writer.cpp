@@ -15,7 +15,7 @@ FrameWriter::FrameWriter(TerminalCodes codes)
   for (int byte = 0; byte < 256; ++byte) {
     const std::string utf8 = cp437::utf8(cp437::toUnicode(static_cast<std::uint8_t>(byte)));
     Glyph& glyph = glyphs_[static_cast<std::size_t>(byte)];
-    glyph.length = std::min(utf8.size(), glyph.bytes.size());
+    glyph.length = static_cast<std::uint32_t>(std::min(utf8.size(), glyph.bytes.size()));
     std::copy_n(utf8.begin(), glyph.length, glyph.bytes.begin());
   }
   frame_.reserve(kFrameReserve);
@@ -92,20 +92,20 @@ void FrameWriter::writeCells(const TextConsole& console, int page, int row, Colu
   const Cell* cells = &console.cell(page, row, 1);  // a row's cells lie side by side
   // The glyphs of a run of one attribute are gathered here and appended at once.
   std::array<char, kScreenColumns * sizeof(Glyph::bytes)> run{};
-  std::size_t used = 0;
-  for (int column = span.first; column <= last; ++column) {
-    const Cell& cell = cells[column - 1];
-    if (cell.attribute != attribute_) {
-      frame_.append(run.data(), used);
-      used = 0;
-      frame_ += lookOf(cell.attribute);
-      attribute_ = cell.attribute;
+  for (int column = span.first; column <= last;) {
+    const std::uint8_t attribute = cells[column - 1].attribute;
+    if (attribute != attribute_) {
+      frame_ += lookOf(attribute);
+      attribute_ = attribute;
     }
-    const Glyph& glyph = glyphs_[cell.glyph];
-    std::memcpy(run.data() + used, glyph.bytes.data(), glyph.bytes.size());
-    used += glyph.length;
+    char* end = run.data();
+    for (; column <= last && cells[column - 1].attribute == attribute; ++column) {
+      const Glyph& glyph = glyphs_[cells[column - 1].glyph];
+      std::memcpy(end, glyph.bytes.data(), glyph.bytes.size());
+      end += glyph.length;
+    }
+    frame_.append(run.data(), static_cast<std::size_t>(end - run.data()));
   }
-  frame_.append(run.data(), used);
 }
 
 void FrameWriter::scrollWindow(const TextConsole& console, int page, const WindowScroll& scroll) {

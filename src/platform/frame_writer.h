@@ -86,7 +86,7 @@ class FrameWriter {
   // A glyph's UTF-8 bytes (at most three for code page 437).
   struct Glyph {
     std::array<char, 4> bytes{};
-    std::size_t length = 0;
+    std::uint32_t length = 0;
   };
   // Room for a whole page of three-byte glyphs with their escapes, so that
   // a frame is not grown piece by piece.

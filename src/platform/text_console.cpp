@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/printable_ascii.h"
 #include "platform/error_numbers.h"
 
 namespace yarnwick {
@@ -70,20 +71,25 @@ void TextConsole::blankRow(int row) {
 }
 
 // Writes glyphs side by side on one row and marks the cells that changed
-// once, however many there are.
+// once, however many there are: from the first that differs to the last.
 void TextConsole::putRun(int row, int column, std::string_view glyphs) {
   Cell* cells = &pages_[active_][row - 1][column - 1];
-  int first = 0;
-  int last = 0;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const Cell cell{static_cast<std::uint8_t>(glyphs[i]), attribute_};
-    Cell& shown = cells[i];
-    if (shown.glyph == cell.glyph && shown.attribute == cell.attribute) continue;
-    shown = cell;
-    last = column + static_cast<int>(i);
-    if (first == 0) first = last;
+  const auto differs = [&](std::size_t i) {
+    return cells[i].glyph != static_cast<std::uint8_t>(glyphs[i]) ||
+           cells[i].attribute != attribute_;
+  };
+  std::size_t first = 0;
+  while (first < glyphs.size() && !differs(first)) ++first;
+  if (first == glyphs.size()) return;
+  std::size_t end = glyphs.size();
+  while (!differs(end - 1)) --end;
+  // The cells in between that were the same already are written again as
+  // they were: one plain loop, whatever the text.
+  for (std::size_t i = first; i < end; ++i) {
+    cells[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), attribute_};
   }
-  if (first != 0) changes_[active_].markCells(row, first, last);
+  changes_[active_].markCells(row, column + static_cast<int>(first),
+                              column + static_cast<int>(end) - 1);
 }
 
 void TextConsole::clearWindow() {
@@ -95,8 +101,10 @@ void TextConsole::clearWindow() {
 void TextConsole::scrollUp() {
   Page& page = pages_[active_];
   std::copy(page.begin() + top_, page.begin() + bottom_, page.begin() + top_ - 1);
+  // The row that comes in is drawn whole whatever it held (the tracker marks
+  // it so), so it is blanked without a look at its cells.
+  page[static_cast<std::size_t>(bottom_ - 1)].fill(Cell{kBlank, attribute_});
   changes_[active_].scrolledUp(top_, bottom_);
-  blankRow(bottom_);
 }
 
 void TextConsole::lineEnd() {
@@ -116,12 +124,11 @@ void TextConsole::lineEnd() {
 std::size_t TextConsole::putGlyphs(std::string_view text) {
   if (cursor().column > kColumns) lineEnd();
   Cursor& c = cursor();
-  const int room = kColumns - c.column + 1;
-  std::size_t n = 1;
-  while (n < text.size() && static_cast<int>(n) < room &&
-         !isControl(static_cast<std::uint8_t>(text[n]))) {
-    ++n;
-  }
+  const std::size_t limit =
+      std::min(text.size(), static_cast<std::size_t>(kColumns - c.column + 1));
+  // Printable ASCII holds no control byte, and is passed over whole.
+  std::size_t n = std::max<std::size_t>(1, firstUnprintableAscii(text.substr(0, limit)));
+  while (n < limit && !isControl(static_cast<std::uint8_t>(text[n]))) ++n;
   putRun(c.row, c.column, text.substr(0, n));
   c.column += static_cast<int>(n);  // past column 80 the wrap waits for the next character
   return n;

@@ -1,5 +1,6 @@
 #include "server/server_line_reader.h"
 
+#include "base/printable_ascii.h"
 #include "base/text_limits.h"
 
 namespace yarnwick {
@@ -66,9 +67,11 @@ std::optional<std::string> readServerLine(SessionState& s) {
 
 void stripControlBytes(std::string& line) {
   // One pass: bells, line feeds and XON are dropped, a backspace becomes a
-  // cursor-left that erases nothing.
-  std::size_t kept = 0;
-  for (char byte : line) {
+  // cursor-left that erases nothing. A line is nearly always printable up to
+  // its carriage return, and the bytes before that stay as they are.
+  std::size_t kept = firstUnprintableAscii(line);
+  for (std::size_t i = kept; i < line.size(); ++i) {
+    const char byte = line[i];
     if (byte == '\x07' || byte == '\n' || byte == '\x11') continue;
     line[kept++] = byte == '\x08' ? '\x1D' : byte;
   }

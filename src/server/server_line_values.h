@@ -2,13 +2,14 @@
 // The working values of one received line while it is handled. Nothing of
 // them is carried to the next line.
 #include <string>
+#include <string_view>
 
 #include "session/session_state.h"
 
 namespace yarnwick {
 
 struct ServerLineValues {
-  std::string line;         // as received, still ending with its carriage return
+  std::string_view line;    // as received, still ending with its carriage return
   std::string displayText;  // what is shown; starts as the whole line
   std::string remainder;    // what is left to take apart; nothing left, nothing shown
   std::string firstWord;    // the line up to its first blank

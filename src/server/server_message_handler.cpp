@@ -20,7 +20,7 @@ struct WordHandler {
 };
 
 bool lineContains(const ServerLineValues& v, std::string_view text) {
-  return v.line.find(text) != std::string::npos;
+  return v.line.find(text) != std::string_view::npos;
 }
 
 // The terminal server reports the end of the telnet connection.
@@ -88,6 +88,11 @@ constexpr std::array kFirstWords{
     WordHandler{"JOIN", dropEcho},
 };
 
+// The order of the tests in handleServerLine rests on this.
+static_assert(std::none_of(kFirstWords.begin(), kFirstWords.end(), [](const WordHandler& r) {
+  return r.word.starts_with(':') || r.word.starts_with('W');
+}));
+
 // Named events of prefixed lines, by command word. Numeric replies follow
 // in their own table.
 constexpr std::array kCommandWords{
@@ -135,13 +140,14 @@ void handleServerLine(SessionState& s, const std::string& line) {
   v.remainder = line;
   v.firstWord = firstWordOfLine(s, line);
   LineFate fate = LineFate::Show;
-  // No word of the first-word table begins with "W" or ":".
-  if (LineHandler handler = handlerFor(kFirstWords, v.firstWord)) {
+  // No word of the first-word table begins with ":" or "W". The prefixed
+  // lines, nearly all of them, are told apart first.
+  if (v.firstWord.starts_with(':')) {
+    fate = dispatchPrefixedLine(s, v);
+  } else if (LineHandler handler = handlerFor(kFirstWords, v.firstWord)) {
     fate = handler(s, v);
   } else if (v.firstWord.starts_with('W')) {
     fate = showWhoReply(s, v);
-  } else if (v.firstWord.starts_with(':')) {
-    fate = dispatchPrefixedLine(s, v);
   }
   if (fate == LineFate::Show) writeDisplayLine(s, v.displayText, v.remainder);
 }

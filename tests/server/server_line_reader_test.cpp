@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/serial_port.h"
@@ -166,9 +167,27 @@ TEST(ServerLineReader, LineErrorIsPassedOverSilently) {
 }
 
 TEST(StripControlBytes, BellsLineFeedsAndXonGoAndBackspacesBecomeCursorLefts) {
-  std::string text = "\x07x\x08\x08y\n\x11z\x07\n";
-  stripControlBytes(text);
-  EXPECT_EQ(text, "x\x1D\x1Dyz");
+  struct Case {
+    std::string line;
+    std::string kept;
+  };
+  // Where the first such byte stands matters: the text before it is passed
+  // over whole, eight bytes at a time.
+  const std::vector<Case> cases = {
+      {"\x07x\x08\x08y\n\x11z\x07\n", "x\x1D\x1Dyz"},
+      {"hello\x07 there\r", "hello there\r"},
+      {"abcdefghij\x08k\r", "abcdefghij\x1Dk\r"},
+      {"twelve bytes\x07", "twelve bytes"},
+      {"sixteen bytes ab\n\x11\x07", "sixteen bytes ab"},
+      {"caf\x82 \x7f\x11 \x1Bz\r", "caf\x82 \x7f \x1Bz\r"},  // other bytes stay
+      {"printable throughout", "printable throughout"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.line;
+    stripControlBytes(text);
+    EXPECT_EQ(text, c.kept) << "line: " << ::testing::PrintToString(c.line);
+  }
 }
 
 }  // namespace
