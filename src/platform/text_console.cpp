@@ -60,7 +60,7 @@ void TextConsole::setWindow(int top, int bottom) {
 }
 
 void TextConsole::put(int row, int column, Cell cell) {
-  Cell& shown = pages_[active_][row - 1][column - 1];
+  Cell& shown = pages_[active_].row(row)[column - 1];
   if (shown.glyph == cell.glyph && shown.attribute == cell.attribute) return;
   shown = cell;
   changes_[active_].markCells(row, column, column);
@@ -73,7 +73,7 @@ void TextConsole::blankRow(int row) {
 // Writes glyphs side by side on one row and marks the cells that changed
 // once, however many there are: from the first that differs to the last.
 void TextConsole::putRun(int row, int column, std::string_view glyphs) {
-  Cell* cells = &pages_[active_][row - 1][column - 1];
+  Cell* cells = &pages_[active_].row(row)[column - 1];
   const auto differs = [&](std::size_t i) {
     return cells[i].glyph != static_cast<std::uint8_t>(glyphs[i]) ||
            cells[i].attribute != attribute_;
@@ -100,10 +100,12 @@ void TextConsole::clearWindow() {
 
 void TextConsole::scrollUp() {
   Page& page = pages_[active_];
-  std::copy(page.begin() + top_, page.begin() + bottom_, page.begin() + top_ - 1);
-  // The row that comes in is drawn whole whatever it held (the tracker marks
+  // The window's rows move up one, and the top row's cells come round as the
+  // bottom row. That row is drawn whole whatever it held (the tracker marks
   // it so), so it is blanked without a look at its cells.
-  page[static_cast<std::size_t>(bottom_ - 1)].fill(Cell{kBlank, attribute_});
+  const auto window = page.order.begin() + top_ - 1;
+  std::rotate(window, window + 1, page.order.begin() + bottom_);
+  page.row(bottom_).fill(Cell{kBlank, attribute_});
   changes_[active_].scrolledUp(top_, bottom_);
 }
 
@@ -273,13 +275,13 @@ std::string TextConsole::readTypedLine(std::string_view prompt) {
 }
 
 const Cell& TextConsole::cell(int page, int row, int column) const {
-  return pages_[page][row - 1][column - 1];
+  return pages_[page].row(row)[column - 1];
 }
 
 std::string TextConsole::rowText(int page, int row) const {
   std::string text;
   text.reserve(kColumns);
-  for (const Cell& c : pages_[page][row - 1]) text += static_cast<char>(c.glyph);
+  for (const Cell& c : pages_[page].row(row)) text += static_cast<char>(c.glyph);
   return text;
 }
 

@@ -87,7 +87,19 @@ class TextConsole {
     int row = 1;
     int column = 1;  // 81 while a write into column 80 waits to wrap
   };
-  using Page = std::array<std::array<Cell, kColumns>, kRows>;
+  using Row = std::array<Cell, kColumns>;
+  // A page's rows, kept in an order of their own: a scroll moves the order,
+  // not the cells.
+  struct Page {
+    std::array<Row, kRows> rows{};
+    std::array<std::uint8_t, kRows> order = [] {
+      std::array<std::uint8_t, kRows> first{};
+      for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i);
+      return first;
+    }();
+    Row& row(int number) { return rows[order[static_cast<std::size_t>(number - 1)]]; }
+    const Row& row(int number) const { return rows[order[static_cast<std::size_t>(number - 1)]]; }
+  };
 
   Cursor& cursor() { return cursors_[active_]; }
   const Cursor& cursor() const { return cursors_[active_]; }

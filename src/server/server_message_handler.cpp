@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "server/display_output.h"
 #include "server/event_display.h"
@@ -124,7 +125,7 @@ std::string firstWordOfLine(SessionState& s, const std::string& line) {
 // hands it to the handler of its command word.
 LineFate dispatchPrefixedLine(SessionState& s, ServerLineValues& v) {
   v.sender = textFrom(s, v.firstWord, 2);
-  const std::string rest = withWordSkipped(v.line);
+  const std::string_view rest = viewWithWordSkipped(v.line);
   v.commandWord = firstWordOf(s, rest);
   v.remainder = textFrom(s, rest, positionOf(" ", rest));
   if (LineHandler handler = handlerFor(kCommandWords, v.commandWord)) return handler(s, v);
@@ -149,7 +150,8 @@ void handleServerLine(SessionState& s, const std::string& line) {
   } else if (v.firstWord.starts_with('W')) {
     fate = showWhoReply(s, v);
   }
-  if (fate == LineFate::Show) writeDisplayLine(s, v.displayText, v.remainder);
+  // The values end with the line: what is shown is handed over, not copied.
+  if (fate == LineFate::Show) writeDisplayLine(s, std::move(v.displayText), std::move(v.remainder));
 }
 
 }  // namespace yarnwick

@@ -57,9 +57,12 @@ std::string lessLastCharacter(SessionState& s, std::string_view t) {
 }
 
 std::string withWordSkipped(std::string_view t) {
+  return std::string(viewWithWordSkipped(t));
+}
+
+std::string_view viewWithWordSkipped(std::string_view t) {
   const std::size_t blank = t.find(' ');
-  if (blank == std::string_view::npos) return std::string(t);
-  return std::string(t.substr(blank + 1));
+  return blank == std::string_view::npos ? t : t.substr(blank + 1);
 }
 
 std::string firstWordOf(SessionState& s, std::string_view t) {

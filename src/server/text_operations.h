@@ -32,6 +32,8 @@ std::string charactersFrom(SessionState& s, std::string_view t, int k, int n);
 std::string lessLastCharacter(SessionState& s, std::string_view t);
 // The text after the first blank; t unchanged when it holds no blank.
 std::string withWordSkipped(std::string_view t);
+// The same, as a view into t.
+std::string_view viewWithWordSkipped(std::string_view t);
 // The text before the first blank. Fails when t holds no blank.
 std::string firstWordOf(SessionState& s, std::string_view t);
 // The text after the first occurrence of p; when p does not occur, t from
