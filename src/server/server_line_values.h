@@ -1,6 +1,7 @@
 #pragma once
 // The working values of one received line while it is handled. Nothing of
-// them is carried to the next line.
+// them is carried to the next line; the line itself is the caller's, and
+// outlives them.
 #include <string>
 #include <string_view>
 
