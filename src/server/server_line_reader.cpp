@@ -37,28 +37,24 @@ std::optional<std::string> readServerLine(SessionState& s) {
   bool overlong = false;
   for (;;) {
     // Most of a line is at hand already and is taken as one run; the bytes
-    // are the same that the reads below would take one by one.
-    if (serial.readRunThrough('\n', accumulator) > 0) {
-      idlePolls = 0;
-      const bool ended = accumulator.back() == '\n';
-      if (ended) accumulator.pop_back();
-      if (accumulator.size() > kLongestText) {
-        overlong = true;
-        accumulator.resize(kLongestText);
+    // are the same that the read below would take one by one.
+    if (serial.readRunThrough('\n', accumulator) == 0) {
+      const std::optional<char> byte = takeByte(serial);
+      if (!byte) {
+        if (++idlePolls == kIdlePollLimit) return std::nullopt;
+        continue;
       }
-      if (ended) break;
-      continue;
-    }
-    const std::optional<char> byte = takeByte(serial);
-    if (!byte) {
-      if (++idlePolls == kIdlePollLimit) return std::nullopt;
-      continue;
+      accumulator.push_back(*byte);
     }
     idlePolls = 0;
-    if (*byte == '\n') break;
+    const bool ended = accumulator.back() == '\n';
+    if (ended) accumulator.pop_back();
     // A line longer than any text is dropped up to its line feed.
-    if (accumulator.size() == kLongestText) overlong = true;
-    if (!overlong) accumulator.push_back(*byte);
+    if (accumulator.size() > kLongestText) {
+      overlong = true;
+      accumulator.resize(kLongestText);
+    }
+    if (ended) break;
   }
   if (overlong) return std::nullopt;
   stripControlBytes(accumulator);
