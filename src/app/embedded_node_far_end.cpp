@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "node/embedded_node.h"
-#include "node/node_options.h"
+#include "node/program/embedded_node.h"
+#include "node/program/node_options.h"
 
 namespace yarnwick {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "node/node_core.h"
+#include "node/call/node_core.h"
 #include "node/node_invariants.h"
 
 namespace {

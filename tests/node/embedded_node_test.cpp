@@ -1,6 +1,6 @@
 // The node inside the client: a socket pair for the line, a scripted IRC
 // host on a loopback socket.
-#include "node/embedded_node.h"
+#include "node/program/embedded_node.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

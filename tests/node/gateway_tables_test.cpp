@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "node/client_line_translator.h"
-#include "node/gateway.h"
-#include "node/server_line_translator.h"
+#include "node/gateway/client_line_translator.h"
+#include "node/gateway/gateway.h"
+#include "node/gateway/server_line_translator.h"
 
 namespace yarnwick::node {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "node/host_table.h"
-#include "node/node_options.h"
-#include "node/secrets_file.h"
+#include "node/common/host_table.h"
+#include "node/program/node_options.h"
+#include "node/program/secrets_file.h"
 #include "scripted_caller.h"
 #include "support/temp_directory.h"
 

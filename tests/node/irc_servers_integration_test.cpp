@@ -14,9 +14,9 @@
 
 #include "irc_server_process.h"
 #include "line_io.h"
-#include "node/embedded_node.h"
-#include "node/node_options.h"
-#include "node/node_service.h"
+#include "node/program/embedded_node.h"
+#include "node/program/node_options.h"
+#include "node/program/node_service.h"
 #include "pty_node.h"
 
 namespace yarnwick::node {

@@ -1,6 +1,6 @@
 // Cutting a byte stream into lines: whatever pieces the bytes arrive in,
 // the same lines come out, and the tail of an overlong line is dropped.
-#include "node/line_cutter.h"
+#include "node/call/line_cutter.h"
 
 #include <gtest/gtest.h>
 

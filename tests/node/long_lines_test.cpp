@@ -1,5 +1,5 @@
 // Lines the caller types that today's servers would refuse as too long.
-#include "node/long_lines.h"
+#include "node/gateway/long_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "node/gateway.h"
+#include "node/gateway/gateway.h"
 #include "node/node_invariants.h"
 #include "scripted_caller.h"
 #include "support/sample_words.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "node/host_table.h"
+#include "node/common/host_table.h"
 #include "scripted_caller.h"
 
 namespace yarnwick::node {

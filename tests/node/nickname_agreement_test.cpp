@@ -1,14 +1,14 @@
 // The gateway keeping the caller's nickname and the server's in agreement,
 // and telling the caller why the server ended its session: lines in from
 // one side, lines out to both.
-#include "node/nickname_agreement.h"
+#include "node/gateway/nickname_agreement.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "node/gateway.h"
+#include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
 namespace {

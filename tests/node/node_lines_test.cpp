@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "line_io.h"
-#include "node/node_options.h"
-#include "node/node_service.h"
+#include "node/program/node_options.h"
+#include "node/program/node_service.h"
 #include "pty_node.h"
 
 namespace yarnwick::node {

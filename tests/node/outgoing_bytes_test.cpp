@@ -1,6 +1,6 @@
 // The backlog toward one side of a call: written bytes leave the front,
 // and toward a caller that does not keep up old lines give way to a note.
-#include "node/outgoing_bytes.h"
+#include "node/call/outgoing_bytes.h"
 
 #include <gtest/gtest.h>
 

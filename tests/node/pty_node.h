@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "node/node_options.h"
-#include "node/node_service.h"
+#include "node/program/node_options.h"
+#include "node/program/node_service.h"
 #include "support/temp_directory.h"
 
 namespace yarnwick::node::testing {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "node/node_core.h"
-#include "node/text_codec.h"
+#include "node/call/node_core.h"
+#include "node/call/text_codec.h"
 
 namespace yarnwick::node::testing {
 

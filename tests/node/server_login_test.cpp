@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "node/gateway.h"
+#include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
 namespace {

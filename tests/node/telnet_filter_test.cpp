@@ -1,6 +1,6 @@
 // Telnet from a caller: negotiation answered once and taken out, the data
 // passed on as the modem would have had it.
-#include "node/telnet_filter.h"
+#include "node/io/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "node/node_invariants.h"
-#include "node/node_options.h"
-#include "node/numeric_notices.h"
-#include "node/text_codec.h"
+#include "node/program/node_options.h"
+#include "node/gateway/numeric_notices.h"
+#include "node/call/text_codec.h"
 #include "scripted_caller.h"
 
 namespace yarnwick::node {

@@ -1,0 +1,10 @@
+#include "node/call/line_cutter.h"
+
+namespace yarnwick::node {
+
+void LineCutter::clear() {
+  partial_.clear();
+  dropping_ = false;
+}
+
+}  // namespace yarnwick::node

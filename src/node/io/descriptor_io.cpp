@@ -1,0 +1,46 @@
+#include "node/io/descriptor_io.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace yarnwick::node {
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+
+}  // namespace
+
+bool writeSome(int fd, OutgoingBytes& pending) {
+  while (!pending.empty()) {
+    const std::string_view bytes = pending.next();
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      pending.written(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+ReadResult readSome(int fd, std::string& into, std::string& error) {
+  std::array<char, kReadSize> buffer{};
+  const ssize_t n = read(fd, buffer.data(), buffer.size());
+  if (n > 0) {
+    into.assign(buffer.data(), static_cast<std::size_t>(n));
+    return ReadResult::kData;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return ReadResult::kNothing;
+  }
+  error = n == 0 ? "closed by remote host" : std::strerror(errno);
+  return ReadResult::kClosed;
+}
+
+}  // namespace yarnwick::node

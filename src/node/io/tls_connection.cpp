@@ -1,0 +1,262 @@
+// TLS to the server with OpenSSL. The library works on memory buffers and
+// the node moves the encrypted bytes through the socket itself, so every
+// socket call stays non-blocking and no write can raise SIGPIPE.
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "node/io/server_connection.h"
+#include "node/io/tcp_dial.h"
+
+namespace yarnwick::node {
+namespace {
+
+constexpr std::size_t kChunk = 16384;
+
+bool isAddressLiteral(const std::string& host) {
+  std::array<unsigned char, 16> ignored{};
+  return inet_pton(AF_INET, host.c_str(), ignored.data()) == 1 ||
+         inet_pton(AF_INET6, host.c_str(), ignored.data()) == 1;
+}
+
+std::string libraryError(std::string_view fallback) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return std::string(fallback);
+  const char* reason = ERR_reason_error_string(code);
+  return reason != nullptr ? reason : std::string(fallback);
+}
+
+std::string hexDigest(X509* certificate) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest.data(), &length) != 1) return {};
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+class TlsConnection : public ServerConnection {
+ public:
+  TlsConnection(int fd, HostAddress address) : fd_(fd), address_(std::move(address)) {}
+  ~TlsConnection() override;
+
+  int fd() const override { return fd_; }
+  bool opening() const override { return stage_ != Stage::kOpen; }
+  short events(bool output) const override;
+  OpenStep finish(short revents) override;
+  OpenStep timedOut() const override {
+    if (stage_ == Stage::kTcp) return {OpenStep::Kind::kFailed, "no answer"};
+    return {OpenStep::Kind::kRefused, "no handshake with " + address_.host};
+  }
+  ReadResult read(std::string& into, std::string& error) override;
+  bool write(OutgoingBytes& pending) override;
+
+ private:
+  enum class Stage { kTcp, kHandshake, kOpen };
+
+  std::string setUp();  // the reason when the library could not be set up
+  OpenStep handshake();
+  OpenStep checkPeer() const;
+  std::string brokenOff() const { return "handshake with " + address_.host + " broken off"; }
+  // Moves what the library wrote out to the socket; false when it is gone.
+  bool flush();
+  // Hands what the socket has to the library; false at its end.
+  bool fill(std::string& error);
+
+  int fd_;
+  HostAddress address_;
+  Stage stage_ = Stage::kTcp;
+  SSL_CTX* context_ = nullptr;
+  SSL* ssl_ = nullptr;
+  BIO* incoming_ = nullptr;  // owned by ssl_
+  BIO* outgoing_ = nullptr;  // owned by ssl_
+  OutgoingBytes cipherOut_;
+};
+
+TlsConnection::~TlsConnection() {
+  if (ssl_ != nullptr && stage_ == Stage::kOpen) {
+    SSL_shutdown(ssl_);  // close_notify, sent if the socket takes it now
+    flush();
+  }
+  SSL_free(ssl_);
+  SSL_CTX_free(context_);
+  close(fd_);
+}
+
+short TlsConnection::events(bool output) const {
+  if (stage_ == Stage::kTcp) return POLLOUT;
+  const bool writing = !cipherOut_.empty() || (stage_ == Stage::kOpen && output);
+  return static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
+}
+
+std::string TlsConnection::setUp() {
+  context_ = SSL_CTX_new(TLS_client_method());
+  if (context_ == nullptr) return libraryError("no TLS context");
+  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+  const TlsSettings& tls = address_.tls;
+  const int loaded = tls.caFile.empty()
+                         ? SSL_CTX_set_default_verify_paths(context_)
+                         : SSL_CTX_load_verify_locations(context_, tls.caFile.c_str(), nullptr);
+  if (loaded != 1) return "cannot load trusted certificates " + tls.caFile;
+  if (!tls.certFile.empty() &&
+      (SSL_CTX_use_certificate_chain_file(context_, tls.certFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context_, tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
+    return "cannot load the certificate and key in " + tls.certFile;
+  }
+  ssl_ = SSL_new(context_);
+  incoming_ = BIO_new(BIO_s_mem());
+  outgoing_ = BIO_new(BIO_s_mem());
+  if (ssl_ == nullptr || incoming_ == nullptr || outgoing_ == nullptr) {
+    BIO_free(incoming_);
+    BIO_free(outgoing_);
+    return libraryError("no TLS session");
+  }
+  SSL_set_bio(ssl_, incoming_, outgoing_);
+  // The result of the chain and name checks is read once the handshake is
+  // done, so that the refusal can say which check failed.
+  SSL_set_verify(ssl_, SSL_VERIFY_NONE, nullptr);
+  if (isAddressLiteral(address_.host)) {
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), address_.host.c_str());
+  } else {
+    SSL_set_tlsext_host_name(ssl_, address_.host.c_str());
+    SSL_set1_host(ssl_, address_.host.c_str());
+  }
+  SSL_set_connect_state(ssl_);
+  return {};
+}
+
+OpenStep TlsConnection::finish(short revents) {
+  if (stage_ == Stage::kTcp) {
+    if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
+    std::string error = finishTcpConnection(fd_);
+    if (!error.empty()) return {OpenStep::Kind::kFailed, std::move(error)};
+    error = setUp();
+    if (!error.empty()) return {OpenStep::Kind::kRefused, std::move(error)};
+    stage_ = Stage::kHandshake;
+    return handshake();
+  }
+  if ((revents & POLLOUT) && !flush()) return {OpenStep::Kind::kRefused, brokenOff()};
+  std::string error;
+  const bool more = !(revents & (POLLIN | POLLHUP | POLLERR)) || fill(error);
+  // What came before the end may say why (an alert).
+  OpenStep step = handshake();
+  if (!more && step.kind == OpenStep::Kind::kPending) {
+    return {OpenStep::Kind::kRefused, brokenOff() + ": " + error};
+  }
+  return step;
+}
+
+OpenStep TlsConnection::handshake() {
+  const int rc = SSL_do_handshake(ssl_);
+  const bool sent = flush();
+  if (rc == 1) {
+    OpenStep step = checkPeer();
+    if (step.kind == OpenStep::Kind::kOpen) stage_ = Stage::kOpen;
+    return step;
+  }
+  const int error = SSL_get_error(ssl_, rc);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    if (sent) return {};
+    return {OpenStep::Kind::kRefused, brokenOff()};
+  }
+  return {OpenStep::Kind::kRefused,
+          "handshake with " + address_.host + " failed: " + libraryError("no answer")};
+}
+
+OpenStep TlsConnection::checkPeer() const {
+  const TlsSettings& tls = address_.tls;
+  const std::string& host = address_.host;
+  X509* certificate = SSL_get1_peer_certificate(ssl_);
+  if (certificate == nullptr) return {OpenStep::Kind::kRefused, host + " showed no certificate"};
+  const std::string fingerprint = hexDigest(certificate);
+  X509_free(certificate);
+  if (!tls.fingerprint.empty()) {
+    if (fingerprint != tls.fingerprint) {
+      return {OpenStep::Kind::kRefused,
+              "certificate of " + host + " does not match its pinned fingerprint"};
+    }
+    return {OpenStep::Kind::kOpen, {}};
+  }
+  if (!tls.verify) return {OpenStep::Kind::kOpen, {}};
+  const long result = SSL_get_verify_result(ssl_);
+  if (result == X509_V_OK) return {OpenStep::Kind::kOpen, {}};
+  if (result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+    return {OpenStep::Kind::kRefused, "certificate not valid for " + host};
+  }
+  return {OpenStep::Kind::kRefused, "certificate not trusted for " + host + " (" +
+                                        X509_verify_cert_error_string(result) + ")"};
+}
+
+bool TlsConnection::flush() {
+  std::array<char, kChunk> chunk{};
+  int n;
+  while ((n = BIO_read(outgoing_, chunk.data(), static_cast<int>(chunk.size()))) > 0) {
+    cipherOut_.add(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+  }
+  return writeSome(fd_, cipherOut_);
+}
+
+bool TlsConnection::fill(std::string& error) {
+  std::string bytes;
+  while (true) {
+    const ReadResult r = readSome(fd_, bytes, error);
+    if (r == ReadResult::kNothing) return true;
+    if (r == ReadResult::kClosed) return false;
+    BIO_write(incoming_, bytes.data(), static_cast<int>(bytes.size()));
+  }
+}
+
+ReadResult TlsConnection::read(std::string& into, std::string& error) {
+  const bool more = fill(error);
+  into.clear();
+  std::array<char, kChunk> chunk{};
+  int n;
+  while ((n = SSL_read(ssl_, chunk.data(), static_cast<int>(chunk.size()))) > 0) {
+    into.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  const int why = SSL_get_error(ssl_, n);
+  flush();                                      // the library may answer on its own (a key update)
+  if (!into.empty()) return ReadResult::kData;  // an end is seen at the next read
+  if (why == SSL_ERROR_ZERO_RETURN) {
+    error = "closed by remote host";
+    return ReadResult::kClosed;
+  }
+  if (why != SSL_ERROR_WANT_READ) {
+    error = libraryError("broken secure connection");
+    return ReadResult::kClosed;
+  }
+  return more ? ReadResult::kNothing : ReadResult::kClosed;
+}
+
+bool TlsConnection::write(OutgoingBytes& pending) {
+  while (!pending.empty()) {
+    const std::string_view bytes = pending.next();
+    const int n = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+    if (n <= 0) return false;
+    pending.written(static_cast<std::size_t>(n));
+  }
+  return flush();
+}
+
+}  // namespace
+
+std::unique_ptr<ServerConnection> tlsOverTcp(int fd, const HostAddress& address) {
+  return std::make_unique<TlsConnection>(fd, address);
+}
+
+}  // namespace yarnwick::node
