@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "node/call/modem.h"
-#include "node/common/node_clock.h"
 #include "node/call/outgoing_bytes.h"
 #include "node/call/terminal_server.h"
 #include "node/call/text_codec.h"
+#include "node/common/node_clock.h"
 
 namespace yarnwick::node {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "node/gateway/gateway.h"
-#include "node/common/host_table.h"
 #include "node/call/line_cutter.h"
-#include "node/common/node_clock.h"
 #include "node/call/text_codec.h"
+#include "node/common/host_table.h"
+#include "node/common/node_clock.h"
+#include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
 

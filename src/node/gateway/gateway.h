@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "node/common/node_clock.h"
 #include "node/gateway/irc_message.h"
 #include "node/gateway/nickname_agreement.h"
-#include "node/common/node_clock.h"
 #include "node/gateway/server_line_translator.h"
 #include "node/gateway/server_login.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "node/io/descriptor_io.h"
 #include "node/call/outgoing_bytes.h"
+#include "node/io/descriptor_io.h"
 #include "node/io/server_connection.h"
 #include "node/io/telnet_filter.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "node/io/descriptor_io.h"
 #include "node/common/host_table.h"
+#include "node/io/descriptor_io.h"
 
 namespace yarnwick::node {
 

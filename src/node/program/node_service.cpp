@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "node/program/call_board.h"
+#include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
+#include "node/program/call_board.h"
 #include "node/program/pty_line.h"
 #include "node/program/serial_device.h"
 #include "node/program/tcp_listener.h"
-#include "node/call/text_codec.h"
 
 namespace yarnwick::node {
 namespace {
