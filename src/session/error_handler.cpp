@@ -73,11 +73,11 @@ void handleProgramWide(SessionState& s, int errorNumber) {
   const auto* row = std::find_if(kProgramWideRows.begin(), kProgramWideRows.end(),
                                  [&](const HandlerRow& r) { return r.errorNumber == errorNumber; });
   if (row == kProgramWideRows.end()) {
-    s.platform.console.print("*** Error: #" + std::to_string(errorNumber), true);
+    s.platform.console.printLine("*** Error: #" + std::to_string(errorNumber));
     return;
   }
   if (row->outcome == Outcome::Fatal) endWithFatalMessage(s, row->message, row->status);
-  if (!row->message.empty()) s.platform.console.print(row->message, true);
+  if (!row->message.empty()) s.platform.console.printLine(row->message);
   runAction(s, row->action);
   if (row->outcome == Outcome::Restart) throw RestartMainLoop{};
 }

@@ -70,6 +70,35 @@ TEST(MainLoopSession, TheNextOutputOverwritesAnInvalidCommandReport) {
   t.expectRow(3, "");
 }
 
+// Each of these lines goes on the saved row over a longer one; the row then
+// reads as the newer line alone.
+TEST(MainLoopSession, ALinePrintedOverALongerOneKeepsNothingOfIt) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.typeKeys("/abcdefghijk\r");
+  t.typeKeys("/xy\r", 1.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, "*** Invalid Command: /xy");
+  t.receive(":bob PRIVMSG #pc :hi", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, "<#pc:bob> hi");
+  t.expectRow(2, "");
+
+  // The channel list of Alt-L, from the saved row, over longer rows.
+  t.receive(":irc.tolva.net 372 me :- a line longer than any row of the channel list", 3.0);
+  t.receive(":irc.tolva.net 372 me :- another line longer than any row of the list", 3.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.s.channels.slots = {"#pc", "", ""};
+  t.console.locate(2, 1);
+  t.pressKey(scan::kAltL, 4.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(2, "*** Active Channels");
+  t.expectRow(3, "1: #pc");
+  t.expectRow(4, "2:");
+  t.expectRow(5, "3:");
+}
+
 TEST(MainLoopSession, ServerLinesAreShownInOrderAndPingIsAnswered) {
   Scenario t;
   t.startSession();

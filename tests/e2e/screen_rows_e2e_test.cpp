@@ -1,0 +1,59 @@
+// What a row of the conversation shows when a newer line is printed over
+// an older one, and what typed letters become, with the real client in
+// tmux and ii as the other user. Screen rows are the client's own doing, so
+// one server is enough.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/chat_session.h"
+
+namespace yarnwick::e2e {
+namespace {
+
+using ScreenRows = ChatSession;
+
+// No row of the conversation holds the text.
+::testing::AssertionResult noRowHolds(const std::vector<std::string>& rows,
+                                      const std::string& text) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].find(text) != std::string::npos) {
+      return ::testing::AssertionFailure()
+             << "row " << i + 1 << " still holds \"" << text << "\": " << rows[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(ScreenRows, ALinePrintedOverALongerOneLeavesNothingOfIt) {
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  ASSERT_TRUE(sees("*** bob has joined Channel #pc"));
+  ASSERT_TRUE(typeAndSee("/abcdefghijk", "*** Invalid Command: /abcdefghijk"));
+  // The report stays on its row, so the next one and then bob's line are
+  // printed over it.
+  type("/xy");
+  ASSERT_TRUE(sees("*** Invalid Command: /xy "));
+  EXPECT_EQ(rowStartingWith("*** Invalid Command:"), "*** Invalid Command: /xy");
+  bob().say("#pc", "hi");
+  ASSERT_TRUE(sees("<#pc:bob> hi"));
+  EXPECT_EQ(rowStartingWith("<#pc:bob>"), "<#pc:bob> hi");
+  EXPECT_TRUE(noRowHolds(conversation(), "cdefghijk")) << screen().capture();
+  EXPECT_TRUE(noRowHolds(conversation(), "Invalid")) << screen().capture();
+
+  // The channel list of Alt-L starts on the row of a longer report.
+  ASSERT_TRUE(
+      typeAndSee("/a-command-nobody-knows", "*** Invalid Command: /a-command-nobody-knows"));
+  screen().pressKey("M-l");
+  ASSERT_TRUE(sees("*** Active Channels"));
+  EXPECT_EQ(rowStartingWith("*** Active Channels"), "*** Active Channels");
+  EXPECT_EQ(rowStartingWith("1: "), "1: #pc");
+  EXPECT_TRUE(noRowHolds(conversation(), "nobody-knows")) << screen().capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ngircd, ScreenRows, ::testing::Values(ServerKind::kNgircd),
+                         serverParameterName);
+
+}  // namespace
+}  // namespace yarnwick::e2e
