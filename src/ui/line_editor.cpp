@@ -205,9 +205,14 @@ std::string awaitKey(LineEdit& e) {
   }
 }
 
+// Narrowing the window moved the cursor to its top; it goes back to where
+// the conversation continues, so that whatever the line leads to (a
+// command's output, an error's message, a restart of the main loop that
+// skips the status line's redraw) lands there and not on row 1.
 EditedLine endWithLine(SessionState& s, std::string line) {
   s.platform.console.setWindow(1, 23);
   s.platform.console.setColors(7, 0);
+  s.platform.console.locate(std::max(s.savedRow, 1), 1);
   return {EditOutcome::Line, std::move(line)};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "support/file_size_limit.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -97,6 +98,40 @@ TEST(MainLoopSession, ALinePrintedOverALongerOneKeepsNothingOfIt) {
   t.expectRow(3, "1: #pc");
   t.expectRow(4, "2:");
   t.expectRow(5, "3:");
+}
+
+// The log cannot take its start mark: the message goes where the
+// conversation continues, the restart leaves the cursor below it, and what
+// comes next follows in order, with nothing of older rows beside it.
+TEST(MainLoopSession, ARestartAfterAFullDiskGoesOnBelowTheMessage) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.s.rc.logDirectory = ".";
+  for (const char* word : {"one", "two", "three"}) {
+    t.receive(std::string(":irc.tolva.net 372 me :- ") + word + " and a long tail of text");
+  }
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.console.locate(2, 1);  // as after /clear and two rows of output
+  t.typeKeys("/log\r", 1.0);
+  {
+    const FileSizeLimit full(0);
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  }
+  t.expectRow(2, "*** Out of disk space: Closing log file.");
+  EXPECT_FALSE(t.s.recordingFlag);
+  t.typeKeys("/join #flood\r", 2.0);
+  t.receive(":joe JOIN #flood", 3.0);
+  t.receive(":irc.tolva.net 372 me :- after", 3.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectSent("JOIN #flood\r");
+  t.expectRow(1, ":irc.tolva.net 372 me :- one and a long tail of text");
+  t.expectRow(2, "*** Out of disk space: Closing log file.");
+  t.expectRow(3, "*** joe has joined Channel #flood");
+  t.expectRow(4, ":irc.tolva.net 372 me :- after");
+  t.expectRow(5, "");
+  EXPECT_EQ(t.rowText(24)[66], '\xF9');  // the redraw after /join shows recording off
 }
 
 TEST(MainLoopSession, ServerLinesAreShownInOrderAndPingIsAnswered) {
