@@ -4,6 +4,7 @@
 // one server is enough.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,23 @@ TEST_P(ScreenRows, ALinePrintedOverALongerOneLeavesNothingOfIt) {
   EXPECT_EQ(rowStartingWith("*** Active Channels"), "*** Active Channels");
   EXPECT_EQ(rowStartingWith("1: "), "1: #pc");
   EXPECT_TRUE(noRowHolds(conversation(), "nobody-knows")) << screen().capture();
+}
+
+// IRC.LOG in the session directory is a link to a file of the user's: /log
+// refuses it and bob's line is written nowhere.
+TEST_P(ScreenRows, TheSessionLogIsNeverWrittenThroughALink) {
+  const std::string target = client().directory.file("notes.txt");
+  writeTextFile(target, "my own notes\n");
+  std::filesystem::create_symlink(target, client().directory.file("IRC.LOG"));
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  ASSERT_TRUE(typeAndSee("/log", "*** Error: #70"));
+  bob().say("#pc", "this goes nowhere but the screen");
+  ASSERT_TRUE(sees("<#pc:bob> this goes nowhere but the screen"));
+  // Recording off in the flag field: away off, insert on, a dot for recording.
+  EXPECT_NE(statusLine().find("\u2219I\u2219 \u2502"), std::string::npos) << statusLine();
+  EXPECT_EQ(readTextFile(target), "my own notes\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(client().directory.file("IRC.LOG")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ngircd, ScreenRows, ::testing::Values(ServerKind::kNgircd),
