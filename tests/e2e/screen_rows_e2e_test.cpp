@@ -1,5 +1,5 @@
 // What a row of the conversation shows when a newer line is printed over
-// an older one, and what typed letters become, with the real client in
+// an older one, what typed letters become and where the session log goes, with the real client in
 // tmux and ii as the other user. Screen rows are the client's own doing, so
 // one server is enough.
 #include <gtest/gtest.h>
@@ -51,6 +51,18 @@ TEST_P(ScreenRows, ALinePrintedOverALongerOneLeavesNothingOfIt) {
   EXPECT_EQ(rowStartingWith("*** Active Channels"), "*** Active Channels");
   EXPECT_EQ(rowStartingWith("1: "), "1: #pc");
   EXPECT_TRUE(noRowHolds(conversation(), "nobody-knows")) << screen().capture();
+}
+
+// Typed in a UTF-8 terminal, letters outside ASCII reach the other user in
+// their ASCII form; a character with none (a shade) is dropped.
+TEST_P(ScreenRows, TypedAccentedLettersReachTheOtherUserTransliterated) {
+  ASSERT_TRUE(joins("#pc"));
+  ASSERT_TRUE(bob().join("#pc"));
+  screen().typeText("caf\u00e9 Gr\u00fc\u00dfe na\u00efve \u00c6sop\u2591!");
+  ASSERT_TRUE(inputRowIs("cafe Grusse naive AEsop!+"));
+  screen().pressKey("Enter");
+  EXPECT_TRUE(bob().waitFor("#pc", "<joe> cafe Grusse naive AEsop!")) << bob().heard("#pc");
+  EXPECT_TRUE(sees(">> cafe Grusse naive AEsop!"));
 }
 
 // IRC.LOG in the session directory is a link to a file of the user's: /log
