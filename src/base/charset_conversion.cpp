@@ -68,4 +68,10 @@ std::string CharsetConversion::convert(std::string_view text) const {
   return out;
 }
 
+std::string asciiFormOf(const CharsetConversion& toAscii, std::string_view character) {
+  const TransliterationLocale locale;
+  std::string form = toAscii.convert(character);
+  return form == "?" ? "" : form;
+}
+
 }  // namespace yarnwick

@@ -50,4 +50,9 @@ class CharsetConversion {
   bool sourceIsUtf8_;
 };
 
+// The ASCII form of one character through a conversion to
+// "ASCII//TRANSLIT": its spelling ("e", "ss", "EUR"), or "" when the
+// conversion has none to offer and gives a lone "?".
+std::string asciiFormOf(const CharsetConversion& toAscii, std::string_view character);
+
 }  // namespace yarnwick

@@ -204,8 +204,8 @@ void TextConsole::printLine(std::string_view text) {
   print(text, false);
   const Cursor& c = cursor();
   if (c.column <= kColumns) {
-    const auto rest = static_cast<std::size_t>(kColumns - c.column + 1);
-    putRun(c.row, c.column, std::string_view(kBlankRow.data(), rest));
+    const int rest = kColumns - c.column + 1;
+    putRun(c.row, c.column, std::string_view(kBlankRow.data(), static_cast<std::size_t>(rest)));
   }
   lineEnd();
   ++revision_;

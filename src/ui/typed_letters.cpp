@@ -7,9 +7,6 @@
 namespace yarnwick {
 namespace {
 
-// The conversion has no form to offer when it gives a lone question mark.
-constexpr std::string_view kNoForm = "?";
-
 bool fitsTheBuffer(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 32 && byte <= 125;
@@ -22,9 +19,7 @@ std::string asciiFormOfTypedLetter(char byte) {
   // Opened on the first typed letter and kept: only the main loop's thread
   // edits lines.
   static const CharsetConversion kToAscii("ASCII//TRANSLIT", "CP437");
-  const TransliterationLocale locale;
-  std::string form = kToAscii.convert(std::string_view(&byte, 1));
-  if (form == kNoForm) return "";
+  std::string form = asciiFormOf(kToAscii, std::string_view(&byte, 1));
   form.erase(std::remove_if(form.begin(), form.end(), [](char c) { return !fitsTheBuffer(c); }),
              form.end());
   return form;

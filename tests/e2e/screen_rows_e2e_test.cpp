@@ -54,15 +54,16 @@ TEST_P(ScreenRows, ALinePrintedOverALongerOneLeavesNothingOfIt) {
 }
 
 // Typed in a UTF-8 terminal, letters outside ASCII reach the other user in
-// their ASCII form; a character with none (a shade) is dropped.
+// their ASCII form, a character the PC keyboard lacks (the euro sign)
+// too; a character with none (a shade) is dropped.
 TEST_P(ScreenRows, TypedAccentedLettersReachTheOtherUserTransliterated) {
   ASSERT_TRUE(joins("#pc"));
   ASSERT_TRUE(bob().join("#pc"));
-  screen().typeText("caf\u00e9 Gr\u00fc\u00dfe na\u00efve \u00c6sop\u2591!");
-  ASSERT_TRUE(inputRowIs("cafe Grusse naive AEsop!+"));
+  screen().typeText("caf\u00e9 Gr\u00fc\u00dfe na\u00efve \u00c6sop\u2591! 5\u20ac");
+  ASSERT_TRUE(inputRowIs("cafe Grusse naive AEsop! 5EUR+"));
   screen().pressKey("Enter");
-  EXPECT_TRUE(bob().waitFor("#pc", "<joe> cafe Grusse naive AEsop!")) << bob().heard("#pc");
-  EXPECT_TRUE(sees(">> cafe Grusse naive AEsop!"));
+  EXPECT_TRUE(bob().waitFor("#pc", "<joe> cafe Grusse naive AEsop! 5EUR")) << bob().heard("#pc");
+  EXPECT_TRUE(sees(">> cafe Grusse naive AEsop! 5EUR"));
 }
 
 // IRC.LOG in the session directory is a link to a file of the user's: /log
