@@ -4,35 +4,52 @@
 # for this session on a free loopback port; --server HOST[:PORT] connects to
 # a server you name instead, with --tls over TLS (port 6697 unless given)
 # and with --sasl a SASL login whose password is asked for here and kept
-# only for the session. Everything started here is stopped when the client
-# ends.
+# only for the session. A server whose certificate the system does not
+# trust (a self-signed one) is trusted with --fingerprint HEX, its SHA-256
+# fingerprint (openssl x509 -noout -fingerprint -sha256), or --cafile PATH,
+# the CA certificates to check it against; both imply --tls. Everything
+# started here is stopped when the client ends. YARNWICK_BUILD_DIR names
+# the build tree (build/ unless set).
 #
-#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT] [--tls] [--sasl ACCOUNT]]
+#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT] [--tls]
+#                  [--fingerprint HEX | --cafile PATH] [--sasl ACCOUNT]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 nick="${IRCNICK:-${USER:-$(id -un)}}"
 server=""
 tls=""
+trust=""
 sasl=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --nick) nick="$2"; shift 2 ;;
     --server) server="$2"; shift 2 ;;
     --tls) tls=yes; shift ;;
+    --fingerprint) trust=",fingerprint=$2"; tls=yes; shift 2 ;;
+    --cafile) trust=",cafile=$(realpath -m -- "$2")"; tls=yes; shift 2 ;;
     --sasl) sasl="$2"; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
 if [ -z "$server" ] && [ -n "$tls$sasl" ]; then
-  echo "--tls and --sasl go with --server" >&2
+  echo "--tls, --fingerprint, --cafile and --sasl go with --server" >&2
   exit 2
 fi
+# The node's options are words, and a host entry's flags are separated by
+# commas: neither may be part of a value.
+case "$trust" in *[[:space:]]* | ,*,*)
+  echo "a fingerprint or CA file path may hold no blank and no comma" >&2
+  exit 2 ;;
+esac
 
+build="${YARNWICK_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh" run
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target yarnwick >/dev/null
+echo "Building Yarnwick in $build ..."
+# A tree configured before is brought up to date by the build itself.
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target yarnwick
 
 work="$(mktemp -d)"
 server_pid=""
@@ -53,6 +70,7 @@ if [ -z "$server" ]; then
     sleep 0.1
   done
   server="127.0.0.1:$port"
+  echo "Private IRC server (ngircd) on 127.0.0.1:$port, for a second client too"
 fi
 if [ -n "$tls" ]; then default_port=6697; else default_port=6667; fi
 case "$server" in *:*) ;; *) server="$server:$default_port" ;; esac
@@ -60,7 +78,7 @@ case "$server" in *:*) ;; *) server="$server:$default_port" ;; esac
 # The node's host entry for the server; a SASL password goes into a secrets
 # file of this session only, readable by you alone, never onto a command line.
 entry="irc=$server"
-[ -z "$tls" ] || entry="$entry,tls"
+[ -z "$tls" ] || entry="$entry,tls$trust"
 node_options=""
 if [ -n "$sasl" ]; then
   read -rsp "SASL password for $sasl: " password </dev/tty
@@ -76,9 +94,11 @@ node_options="--host $entry$node_options"
 session="${XDG_STATE_HOME:-$HOME/.local/state}/yarnwick"
 mkdir -p "$session"
 "$root/scripts/make-ircrc.sh" "$root/help" "$session" >"$session/ircrc"
+echo "Connecting to $server${tls:+ over TLS} as $nick"
+echo "Session directory (ircrc, IRC.LOG): $session"
 cd "$session"
 set +e
-YARNWICK_NODE_OPTIONS="$node_options" IRCNICK="$nick" "$root/build/yarnwick"
+YARNWICK_NODE_OPTIONS="$node_options" IRCNICK="$nick" "$build/yarnwick"
 status=$?
 set -e
 exit "$status"

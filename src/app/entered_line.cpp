@@ -18,7 +18,7 @@ bool isCommand(const std::string& line) {
 void reportInvalidCommand(SessionState& s) {
   TextConsole& console = s.platform.console;
   console.locate(s.savedRow, 1);
-  console.print("*** Invalid Command: " + s.enteredLine, true);
+  console.printLine("*** Invalid Command: " + s.enteredLine);
 }
 
 // Typed text goes to the private partner while one is set, otherwise to
@@ -29,7 +29,7 @@ AfterEnteredLine sendTypedText(SessionState& s) {
   if (s.enteredLine == "\r") return AfterEnteredLine::ServeSerialLine;
   const std::string& target = messageTarget(s);
   if (target.empty()) {
-    s.platform.console.print("*** Cannot send text to channel 0.", true);
+    s.platform.console.printLine("*** Cannot send text to channel 0.");
     return AfterEnteredLine::NextPass;
   }
   s.platform.serial.sendText("privmsg " + target + " " + s.enteredLine + "\r");

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -34,6 +35,22 @@ void serveSerialLine(SessionState& s) {
   saveOutputPosition(s);
 }
 
+// A fault may strike while the input row or the status line has the
+// window, or another page is active: the conversation's window and page come
+// back, with the cursor where the conversation continues. Where they are in
+// place already, the cursor stays where the fault left it, below any message
+// the handler printed.
+void resumeConversation(SessionState& s) {
+  TextConsole& console = s.platform.console;
+  console.setColors(7, 0);
+  const bool inPlace = console.activePage() == 1 && console.shownPage() == 1 &&
+                       console.windowTop() == 1 && console.windowBottom() == 23;
+  if (inPlace) return;
+  console.selectPages(1, 1);
+  console.setWindow(1, 23);
+  console.locate(std::max(s.savedRow, 1), 1);
+}
+
 }  // namespace
 
 bool runMainLoopPass(SessionState& s) {
@@ -53,6 +70,7 @@ void runMainLoop(SessionState& s) {
     } catch (const RestartMainLoop&) {
       // Whatever was in progress is abandoned; the next pass begins afresh
       // with the screen and the session values as they are.
+      resumeConversation(s);
     }
   }
 }

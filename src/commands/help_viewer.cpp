@@ -78,7 +78,7 @@ void returnToSession(SessionState& s) {
 void leaveAfterFault(SessionState& s, int /*errorNumber*/) {
   closeHelpFile(s);
   returnToSession(s);
-  s.platform.console.print("*** Help file not found.", true);
+  s.platform.console.printLine("*** Help file not found.");
   saveOutputPosition(s);
   throw RestartMainLoop{};
 }

@@ -1,6 +1,7 @@
 #include "platform/dos_file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,30 @@ int errorForErrno(int code, bool directoryMissing) {
   }
 }
 
+// Close-on-exec ("e"): no shell command started later inherits the file.
+std::FILE* openAsIs(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
+}
+
+// A file written to is never reached through a symbolic link: in a shared
+// directory another user could otherwise point the name at a file of the
+// writer's and have it appended to. The link is refused as access denied,
+// and whatever it points at is left as it is.
+std::FILE* openOwnFileForAppending(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EACCES;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    const int code = errno;
+    ::close(fd);
+    errno = code;
+  }
+  return file;
+}
+
 }  // namespace
 
 DosFileSystem::DosFileSystem(const FaultRelay& faults, std::string workingDirectory,
@@ -156,8 +181,7 @@ FileHandle DosFileSystem::open(std::string_view dosPath, const char* mode) {
     faults_.raise(error::kPermissionDenied);
     return 0;
   }
-  // Close-on-exec ("e"): no shell command started later inherits the file.
-  std::FILE* file = std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
+  std::FILE* file = mode[0] == 'a' ? openOwnFileForAppending(path) : openAsIs(path, mode);
   if (file == nullptr) {
     faults_.raise(errorForErrno(errno, directoryMissing));
     return 0;

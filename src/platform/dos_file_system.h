@@ -6,7 +6,8 @@
 // regard to letter case, so "LOGS\IRC.LOG" finds logs/irc.log.
 // Failures beyond those every file system reports: 64 a name too long, 67
 // too many open files, 70 access denied (also for a directory opened as a
-// file or a read-only disk), 57 anything else.
+// file, a read-only disk, or a file to append to whose name is a symbolic
+// link, which is never followed), 57 anything else.
 #include <cstdio>
 #include <map>
 #include <string>

@@ -8,6 +8,27 @@
 #include "platform/terminal_style.h"
 
 namespace yarnwick {
+namespace {
+
+// The text in lines of at most `width` characters, broken at blanks where it
+// can be and inside a word longer than a line where it must.
+std::vector<std::string_view> wrappedAtBlanks(std::string_view text, int width) {
+  std::vector<std::string_view> lines;
+  const auto most = static_cast<std::size_t>(std::max(width, 1));
+  while (!text.empty()) {
+    std::size_t cut = text.size();
+    if (cut > most) {
+      const std::size_t blank = text.rfind(' ', most);
+      cut = blank == std::string_view::npos || blank == 0 ? most : blank;
+    }
+    lines.push_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
+
+}  // namespace
 
 FrameWriter::FrameWriter(TerminalCodes codes)
     : codes_(std::move(codes)),
@@ -164,7 +185,17 @@ const std::string& FrameWriter::notice(std::string_view text) {
   start();
   frame_ += codes_.normal;
   frame_ += codes_.clearScreen;
-  frame_ += text.substr(0, static_cast<std::size_t>(columns_));
+  const std::vector<std::string_view> lines = wrappedAtBlanks(text, columns_);
+  for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
+    std::string_view line = lines[static_cast<std::size_t>(row)];
+    // The last cell of a terminal that scrolls when it is written stays empty.
+    if (codes_.lastCellScrolls && row == rows_ - 1 && static_cast<int>(line.size()) == columns_) {
+      line.remove_suffix(1);
+    }
+    // A small terminal may still have more rows than the page: no cached move.
+    frame_ += codes_.cursorTo(row, 0);
+    frame_ += line;
+  }
   return frame_;
 }
 

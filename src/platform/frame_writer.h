@@ -58,7 +58,8 @@ class FrameWriter {
   const std::string& whole(const TextConsole& console, int page);
   // What changed since the last frame, the scroll first.
   const std::string& changes(const TextConsole& console, int page, const ScreenChanges& changes);
-  // A cleared screen with one line of text at its top left.
+  // A cleared screen with the text from its top left, broken at blanks into
+  // lines as wide as the terminal, as many as it has rows for.
   const std::string& notice(std::string_view text);
 
  private:

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii_text.h"
+#include "base/charset_conversion.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -17,16 +18,17 @@ struct Step {
   bool complete = false;           // false: more bytes are needed
   std::size_t length = 0;          // bytes taken
   std::optional<std::string> key;  // nothing: the bytes are dropped
+  std::string typed;               // characters typed one after another instead
 };
 
 Step incomplete() {
   return {};
 }
 Step key(std::size_t length, std::string k) {
-  return {true, length, std::move(k)};
+  return {true, length, std::move(k), {}};
 }
 Step dropped(std::size_t length) {
-  return {true, length, std::nullopt};
+  return {true, length, std::nullopt, {}};
 }
 
 // The PC scan codes of Alt with the letters A to Z.
@@ -201,8 +203,21 @@ Step escapeSequence(std::string_view in) {
   return dropped(2);
 }
 
-// A typed character in UTF-8: its code page 437 byte if it has one. The
-// glyphs of the control bytes are not taken (a typed note sign must not
+// A character the PC keyboard has no key for (code page 437 lacks it) is
+// typed as its ASCII spelling, as the dial-up node spells received text:
+// "€" as E, U, R, "č" as c; one without a spelling is dropped.
+Step spelled(std::size_t length, std::string_view character) {
+  static const CharsetConversion kToAscii("ASCII//TRANSLIT", "UTF-8");
+  std::string form = asciiFormOf(kToAscii, character);
+  form.erase(std::remove_if(form.begin(), form.end(), [](char c) { return c < ' ' || c > '~'; }),
+             form.end());
+  Step step = dropped(length);
+  step.typed = std::move(form);
+  return step;
+}
+
+// A typed character in UTF-8: its code page 437 byte if it has one, else its
+// ASCII spelling. The glyphs of the control bytes are not taken (a typed note sign must not
 // become Enter), nor the house glyph of byte 127.
 Step utf8Character(std::string_view in) {
   const auto lead = static_cast<std::uint8_t>(in[0]);
@@ -229,8 +244,10 @@ Step utf8Character(std::string_view in) {
   constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   const bool valid =
       value >= kShortest[length] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-  const std::optional<std::uint8_t> byte = valid ? cp437::fromUnicode(value) : std::nullopt;
-  if (!byte || *byte < 0x80) return dropped(length);
+  if (!valid) return dropped(length);
+  const std::optional<std::uint8_t> byte = cp437::fromUnicode(value);
+  if (!byte) return spelled(length, in.substr(0, length));
+  if (*byte < 0x80) return dropped(length);
   return key(length, std::string(1, static_cast<char>(*byte)));
 }
 
@@ -270,6 +287,7 @@ void KeyDecoder::decode() {
     const Step step = decodeOne(std::string_view(pending_).substr(at));
     if (!step.complete) break;
     if (step.key) keys_.push_back(*step.key);
+    for (char c : step.typed) keys_.emplace_back(1, c);
     at += step.length;
   }
   pending_.erase(0, at);

@@ -200,6 +200,17 @@ void TextConsole::print(std::string_view text, bool withLineEnd) {
   ++revision_;
 }
 
+void TextConsole::printLine(std::string_view text) {
+  print(text, false);
+  const Cursor& c = cursor();
+  if (c.column <= kColumns) {
+    const int rest = kColumns - c.column + 1;
+    putRun(c.row, c.column, std::string_view(kBlankRow.data(), static_cast<std::size_t>(rest)));
+  }
+  lineEnd();
+  ++revision_;
+}
+
 void TextConsole::locate(int row, int column) {
   const bool rowAllowed = (row >= top_ && row <= bottom_) || row == kRows;
   if (!rowAllowed || column < 1 || column > kColumns) {

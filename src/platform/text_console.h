@@ -53,6 +53,10 @@ class TextConsole {
   // Prints a text, then a line end when asked. A text that does not fit in
   // the rest of the row, with the cursor past column 1, starts on a new row.
   void print(std::string_view text, bool lineEnd);
+  // Prints a text and a line end, and blanks the row to the right of where
+  // the text ends, so that nothing of an older, longer line printed on the
+  // same row reads as part of this one.
+  void printLine(std::string_view text);
 
   // The row must lie in the window or be row 25, else error 5.
   void locate(int row, int column);

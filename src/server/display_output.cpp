@@ -28,7 +28,7 @@ void writeDisplayLine(SessionState& s, std::string displayText, std::string rema
   dropCarriageReturn(remainder);
   if (remainder.empty() || displayText.empty()) return;
   insertContinuationMarks(displayText);
-  s.platform.console.print(displayText, true);
+  s.platform.console.printLine(displayText);
   if (s.recordingFlag) copyLogLine(s, displayText);
 }
 

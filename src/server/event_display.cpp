@@ -152,7 +152,7 @@ LineFate showNicknameChange(SessionState& s, ServerLineValues& v) {
   if (isIgnored(s, v.sender)) s.ignoredNickname = newName;
   v.displayText = "*** " + v.sender + " " + "has changed nickname to " + newName;
   TextConsole& console = s.platform.console;
-  console.print(v.displayText, true);
+  console.printLine(v.displayText);
   s.savedRow = console.cursorRow();
   return LineFate::AlreadyShown;
 }

@@ -69,15 +69,26 @@ void runAction(SessionState& s, Action action) {
   }
 }
 
+// A message goes on as one line at the cursor. In the conversation area the
+// place where output continues moves past it, so that the next line, put
+// there after a redraw of the status line or a restart, does not cover it.
+void printMessage(SessionState& s, std::string_view message) {
+  TextConsole& console = s.platform.console;
+  console.printLine(message);
+  if (console.activePage() == 1 && console.windowTop() == 1 && console.windowBottom() == 23) {
+    s.savedRow = console.cursorRow();
+  }
+}
+
 void handleProgramWide(SessionState& s, int errorNumber) {
   const auto* row = std::find_if(kProgramWideRows.begin(), kProgramWideRows.end(),
                                  [&](const HandlerRow& r) { return r.errorNumber == errorNumber; });
   if (row == kProgramWideRows.end()) {
-    s.platform.console.print("*** Error: #" + std::to_string(errorNumber), true);
+    printMessage(s, "*** Error: #" + std::to_string(errorNumber));
     return;
   }
   if (row->outcome == Outcome::Fatal) endWithFatalMessage(s, row->message, row->status);
-  if (!row->message.empty()) s.platform.console.print(row->message, true);
+  if (!row->message.empty()) printMessage(s, row->message);
   runAction(s, row->action);
   if (row->outcome == Outcome::Restart) throw RestartMainLoop{};
 }

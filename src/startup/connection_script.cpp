@@ -39,6 +39,7 @@ constexpr FatalEnd kNoServer{"*** Unable to connect to server: Aborting.", ExitS
 constexpr FatalEnd kAbandoned{"*** Dial abandoned: Aborting.", ExitStatus::DialAbandoned};
 
 constexpr std::string_view kCtrlC = "\x03";
+constexpr std::string_view kHostQuestion = "Which Host?";
 
 [[noreturn]] void endWith(SessionState& s, const FatalEnd& end, std::string_view detail = "") {
   endWithFatalMessage(s, end.message, end.status, detail);
@@ -139,7 +140,7 @@ void dialNode(SessionState& s) {
     if (modemText.ends_with("CONNECT")) showConnectLine(s, wait, waitStart, modemText);
     if (modemText.ends_with("BUSY")) endWith(s, kNodeBusy);
     if (lastByte == "s") serial.sendLine("\r\r\r\r");
-    if (modemText.ends_with("Which Host?")) return;
+    if (modemText.ends_with(kHostQuestion)) return;
   }
 }
 
@@ -147,7 +148,9 @@ void dialNode(SessionState& s) {
 // connection, false when it cleared the call. When no connection comes,
 // the last reason the terminal server gave is shown below the message,
 // since the message alone cannot say whether the host was refused, not
-// reached or not trusted.
+// reached or not trusted. A terminal server that has given a reason and
+// asks for the host again has refused the request: no connection will
+// come, and the program ends at once rather than at the end of the limit.
 bool requestTelnet(SessionState& s) {
   SerialLine& serial = s.platform.serial;
   serial.sendLine("telnet" + s.rc.serverHost + " 6667");
@@ -159,6 +162,10 @@ bool requestTelnet(SessionState& s) {
     appendBounded(hostText, serial.read(1));
     if (hostText.ends_with("connect")) return true;
     if (hostText.ends_with("cleared")) return false;
+    if (hostText.ends_with(kHostQuestion)) {
+      const std::string reason = lastHostReason(hostText);
+      if (!reason.empty()) endWith(s, kNoServer, reason);
+    }
   }
 }
 

@@ -65,7 +65,7 @@ void addChannel(SessionState& s, const std::string& channel) {
       return;
     }
   }
-  s.platform.console.print("*** No more channels allowed.", true);
+  s.platform.console.printLine("*** No more channels allowed.");
   // The join notice that follows is printed after the status-line redraw,
   // which returns to the saved row: move that row past the refusal so the
   // notice does not overwrite it.
@@ -96,9 +96,9 @@ void listChannels(SessionState& s) {
   TextConsole& console = s.platform.console;
   console.setWindow(1, 23);
   console.locate(std::max(s.savedRow, 1), 1);
-  console.print("*** Active Channels", true);
+  console.printLine("*** Active Channels");
   for (int number = 1; number <= kSlotCount; ++number) {
-    console.print(std::to_string(number) + ": " + slot(s, number), true);
+    console.printLine(std::to_string(number) + ": " + slot(s, number));
   }
   s.savedRow = console.cursorRow();
 }

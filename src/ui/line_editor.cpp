@@ -7,6 +7,7 @@
 #include "ui/edit_view.h"
 #include "ui/input_history.h"
 #include "ui/status_line.h"
+#include "ui/typed_letters.h"
 
 namespace yarnwick {
 namespace {
@@ -49,6 +50,16 @@ Next insertCharacter(LineEdit& e, char typed) {
   }
   advanceCursor(v);
   return Next::Redraw;
+}
+
+// A letter typed outside ASCII goes in as its ASCII form, one character
+// after another; one without a form is ignored like any other unknown key.
+Next insertTypedLetter(LineEdit& e, char typed) {
+  Next next = Next::Wait;
+  for (char c : asciiFormOfTypedLetter(typed)) {
+    if (insertCharacter(e, c) == Next::Redraw) next = Next::Redraw;
+  }
+  return next;
 }
 
 Next backspace(LineEdit& e) {
@@ -176,6 +187,9 @@ bool matches(const KeyBinding& binding, const std::string& key) {
 
 Next handleKey(LineEdit& e, const std::string& key) {
   if (isPrintable(key)) return insertCharacter(e, key[0]);
+  if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
+    return insertTypedLetter(e, key[0]);
+  }
   const auto* binding = std::find_if(kKeyTable.begin(), kKeyTable.end(),
                                      [&](const KeyBinding& b) { return matches(b, key); });
   return binding == kKeyTable.end() ? Next::Wait : binding->handle(e);
@@ -205,9 +219,14 @@ std::string awaitKey(LineEdit& e) {
   }
 }
 
+// Narrowing the window moved the cursor to its top; it goes back to where
+// the conversation continues, so that whatever the line leads to (a
+// command's output, an error's message, a restart of the main loop that
+// skips the status line's redraw) lands there and not on row 1.
 EditedLine endWithLine(SessionState& s, std::string line) {
   s.platform.console.setWindow(1, 23);
   s.platform.console.setColors(7, 0);
+  s.platform.console.locate(std::max(s.savedRow, 1), 1);
   return {EditOutcome::Line, std::move(line)};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "support/file_size_limit.h"
 #include "support/scenario.h"
 
 namespace yarnwick::testing {
@@ -68,6 +69,69 @@ TEST(MainLoopSession, TheNextOutputOverwritesAnInvalidCommandReport) {
   t.expectRow(1, ":irc.tolva.net 372 me :- first");
   t.expectRow(2, ":irc.tolva.net 372 me :- second");
   t.expectRow(3, "");
+}
+
+// Each of these lines goes on the saved row over a longer one; the row then
+// reads as the newer line alone.
+TEST(MainLoopSession, ALinePrintedOverALongerOneKeepsNothingOfIt) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.typeKeys("/abcdefghijk\r");
+  t.typeKeys("/xy\r", 1.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, "*** Invalid Command: /xy");
+  t.receive(":bob PRIVMSG #pc :hi", 2.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(1, "<#pc:bob> hi");
+  t.expectRow(2, "");
+
+  // The channel list of Alt-L, from the saved row, over longer rows.
+  t.receive(":irc.tolva.net 372 me :- a line longer than any row of the channel list", 3.0);
+  t.receive(":irc.tolva.net 372 me :- another line longer than any row of the list", 3.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.s.channels.slots = {"#pc", "", ""};
+  t.console.locate(2, 1);
+  t.pressKey(scan::kAltL, 4.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectRow(2, "*** Active Channels");
+  t.expectRow(3, "1: #pc");
+  t.expectRow(4, "2:");
+  t.expectRow(5, "3:");
+}
+
+// The log cannot take its start mark: the message goes where the
+// conversation continues, the restart leaves the cursor below it, and what
+// comes next follows in order, with nothing of older rows beside it.
+TEST(MainLoopSession, ARestartAfterAFullDiskGoesOnBelowTheMessage) {
+  Scenario t;
+  t.startSession();
+  t.s.currentChannel = "#pc";
+  t.s.rc.logDirectory = ".";
+  for (const char* word : {"one", "two", "three"}) {
+    t.receive(std::string(":irc.tolva.net 372 me :- ") + word + " and a long tail of text");
+  }
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.console.locate(2, 1);  // as after /clear and two rows of output
+  t.typeKeys("/log\r", 1.0);
+  {
+    const FileSizeLimit full(0);
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  }
+  t.expectRow(2, "*** Out of disk space: Closing log file.");
+  EXPECT_FALSE(t.s.recordingFlag);
+  t.typeKeys("/join #flood\r", 2.0);
+  t.receive(":joe JOIN #flood", 3.0);
+  t.receive(":irc.tolva.net 372 me :- after", 3.0);
+  EXPECT_EQ(t.runLoop(), RunEnd::ScriptExhausted);
+  t.expectSent("JOIN #flood\r");
+  t.expectRow(1, ":irc.tolva.net 372 me :- one and a long tail of text");
+  t.expectRow(2, "*** Out of disk space: Closing log file.");
+  t.expectRow(3, "*** joe has joined Channel #flood");
+  t.expectRow(4, ":irc.tolva.net 372 me :- after");
+  t.expectRow(5, "");
+  EXPECT_EQ(t.rowText(24)[66], '\xF9');  // the redraw after /join shows recording off
 }
 
 TEST(MainLoopSession, ServerLinesAreShownInOrderAndPingIsAnswered) {

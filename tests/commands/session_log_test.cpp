@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command_test_support.h"
+#include "support/file_size_limit.h"
 #include "ui/status_line.h"
 
 namespace yarnwick::testing {
@@ -94,16 +95,14 @@ TEST_F(SessionLog, AnUnopenableLogIsReportedOnceAndRecordingStaysOff) {
   EXPECT_FALSE(t.s.recordingFlag);
 }
 
-class FullDisk : public SessionLog {
- protected:
-  void SetUp() override {
-    SessionLog::SetUp();
-    std::filesystem::create_symlink("/dev/full", t.directory() / "logs/IRC.LOG");
-  }
-};
+// The disk has no room left while a FileSizeLimit holds the files to the
+// size they have.
+using FullDisk = SessionLog;
 
 TEST_F(FullDisk, TheStartMarkThatDoesNotFitClosesTheLog) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
+    const FileSizeLimit full(0);
+    ASSERT_TRUE(full.set());
     ASSERT_EQ(dispatch(t, "/log"), RunEnd::Restart);
     EXPECT_EQ(rowsHolding(t, "*** Out of disk space: Closing log file."), attempt);
     EXPECT_FALSE(t.s.recordingFlag);
@@ -112,32 +111,43 @@ TEST_F(FullDisk, TheStartMarkThatDoesNotFitClosesTheLog) {
 }
 
 TEST_F(FullDisk, ALineThatDoesNotFitEndsTheRecording) {
-  t.s.rc.logDirectory = "spare";
-  std::filesystem::create_directories(t.directory() / "spare");
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
   ASSERT_EQ(t.run([&] { redrawStatusLine(t.s); }), RunEnd::Returned);
   EXPECT_EQ(recordingMark(t), 'R');
-  // The disk fills up under the open log.
-  std::filesystem::remove(t.directory() / "spare/IRC.LOG");
-  ASSERT_EQ(t.run([&] {
-    t.files.close(t.s.logFile);
-    t.s.logFile = t.files.openForAppending("logs\\IRC.LOG");
-  }),
-            RunEnd::Returned);
-  ASSERT_NE(t.s.logFile, 0);
+  const std::string started = t.readFile("logs/IRC.LOG");
+  ASSERT_EQ(started, "Recording began: 02-09-1994  14:05:09\r\n");
 
-  EXPECT_EQ(t.run([&] { copyLogLine(t.s, "<#pc:bob> one line too many"); }), RunEnd::Restart);
+  {  // the disk fills up under the open log
+    const FileSizeLimit full(started.size());
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(t.run([&] { copyLogLine(t.s, "<#pc:bob> one line too many"); }), RunEnd::Restart);
+  }
   EXPECT_EQ(rowsHolding(t, "*** Out of disk space: Closing log file."), 1);
   EXPECT_FALSE(t.s.recordingFlag);
   EXPECT_EQ(t.s.logFile, 0);
   ASSERT_EQ(t.run([&] { redrawStatusLine(t.s); }), RunEnd::Returned);
   EXPECT_EQ(recordingMark(t), '\xF9');
 
-  // The next /log starts a new recording.
-  t.s.rc.logDirectory = "spare";
+  // The next /log starts a new recording, after what the file kept.
   ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
   EXPECT_TRUE(t.s.recordingFlag);
-  EXPECT_EQ(t.readFile("spare/IRC.LOG"), "Recording began: 02-09-1994  14:05:09\r\n");
+  EXPECT_EQ(t.readFile("logs/IRC.LOG"), started + started);
+}
+
+// A log name that is a symbolic link, in a log directory others may write
+// to, is not recorded through: the open is refused as access denied,
+// recording stays off, and the file the link points at is not touched.
+TEST_F(SessionLog, ALogNameThatIsALinkIsRefusedAndItsTargetKeptAsItWas) {
+  t.writeFile("victim/notes.txt", "private notes\r\n");
+  std::filesystem::create_symlink(t.directory() / "victim/notes.txt",
+                                  t.directory() / "logs/IRC.LOG");
+  ASSERT_EQ(dispatch(t, "/log"), RunEnd::Returned);
+  EXPECT_EQ(rowsHolding(t, "*** Error: #70"), 1);
+  EXPECT_FALSE(t.s.recordingFlag);
+  EXPECT_EQ(t.s.logFile, 0);
+  ASSERT_EQ(t.run([&] { copyLogLine(t.s, "<#pc:mallory> written into your file"); }),
+            RunEnd::Returned);
+  EXPECT_EQ(t.readFile("victim/notes.txt"), "private notes\r\n");
 }
 
 }  // namespace

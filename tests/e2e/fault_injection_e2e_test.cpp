@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,47 @@ TEST_F(FaultInjection, RecordingOntoAFullDiskStopsWithTheFileIntactToItsLastWhol
   ASSERT_EQ(added.size(), 1u) << again.substr(log.size());
   EXPECT_EQ(added[0].rfind("Recording began: ", 0), 0u) << added[0];
   EXPECT_EQ(again.substr(again.size() - 2), "\r\n");
+}
+
+// The log cannot even take its start mark. After the message the session
+// goes on below it: a join and the lines after it follow in order, and no
+// row shows anything of the rows that were there before.
+TEST_F(FaultInjection, AfterAFullDiskTheConversationGoesOnBelowTheMessage) {
+  if (!client_.mountTinyFileSystem("logs", "16k")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  {
+    std::ofstream filler(client_.directory() + "/logs/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int n = 0; n < 64 && filler.write(block.data(), block.size()); ++n) filler.flush();
+  }
+  startAndConnect(client_, client_.directory() + "/logs");
+  std::string before;
+  for (int n = 0; n < 5; ++n) before += fillerLine("before", n) + "\r\n";
+  client_.line().send(before);
+  ASSERT_TRUE(screen().waitFor(fillerLine("before", 4))) << screen().capture();
+
+  screen().typeText("/log");
+  screen().pressKey("Enter");
+  ASSERT_TRUE(screen().waitFor(kDiskFullMessage)) << screen().capture();
+  screen().typeText("/join #flood");
+  screen().pressKey("Enter");
+  ASSERT_TRUE(client_.line().waitForText("JOIN #flood\r")) << client_.line().received();
+  client_.line().send(":JOE JOIN #flood\r\n" + fillerLine("after", 0) + "\r\n");
+  ASSERT_TRUE(screen().waitFor(fillerLine("after", 0))) << screen().capture();
+
+  const std::vector<std::string> expected = {fillerLine("before", 0),
+                                             fillerLine("before", 1),
+                                             fillerLine("before", 2),
+                                             fillerLine("before", 3),
+                                             fillerLine("before", 4),
+                                             kDiskFullMessage,
+                                             "*** JOE has joined Channel #flood",
+                                             fillerLine("after", 0),
+                                             ""};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(screen().row(static_cast<int>(i) + 1), expected[i]) << "row " << i + 1 << "\n"
+                                                                  << screen().capture();
+  }
+  EXPECT_NE(screen().row(24).find(kRecordingOffFlags), std::string::npos) << screen().capture();
 }
 
 TEST_F(FaultInjection, EndingSignalsRestoreTheTerminalAndCloseTheLog) {

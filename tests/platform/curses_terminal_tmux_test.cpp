@@ -151,6 +151,10 @@ TEST(CursesTerminalInTmux, DrawsThePageAndDecodesTheKeysOfTmux) {
   EXPECT_TRUE(eventually([&] {
     return tmux.screen().find("needs a terminal of at least 80 columns") != std::string::npos;
   })) << tmux.screen();
+  // All of the notice shows, the actual size too, wrapped at a blank.
+  EXPECT_EQ(line(tmux.screen(), 1), "Yarnwick needs a terminal of at least 80 columns and 24 rows")
+      << tmux.screen();
+  EXPECT_EQ(line(tmux.screen(), 2), "(this one is 60x20).") << tmux.screen();
   tmux.resize(80, 25);
   EXPECT_TRUE(eventually([&] { return line(tmux.screen(), 2) == "REVERSE"; })) << tmux.screen();
 

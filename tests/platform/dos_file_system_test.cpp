@@ -152,6 +152,37 @@ TEST_F(DosFiles, AppendingCreatesTheFileAndKeepsWhatWasThere) {
   EXPECT_EQ(faults_.take(), std::vector<int>{76});
 }
 
+// A name that is a symbolic link is never appended through: the open is
+// refused as access denied and the link's target stays as it was, or is
+// not made when it is missing. Reading through a link is left alone.
+TEST_F(DosFiles, AppendingRefusesASymbolicLinkAndLeavesItsTargetAlone) {
+  write("victim.txt", "the victim's own\n");
+  struct Case {
+    const char* what;
+    const char* link;    // below work/
+    const char* target;  // below the root
+    const char* dosPath;
+  };
+  const Case cases[] = {
+      {"a link to a file", "IRC.LOG", "victim.txt", "IRC.LOG"},
+      {"found in another letter case", "irc.log", "victim.txt", "IRC.LOG"},
+      {"a link to a file not yet there", "NEW.LOG", "planted.txt", "NEW.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_symlink(root_ / c.target, root_ / "work" / c.link);
+    EXPECT_EQ(files_->openForAppending(c.dosPath), 0);
+    EXPECT_EQ(faults_.take(), std::vector<int>{70});
+    EXPECT_EQ(contents("victim.txt"), "the victim's own\n");
+    EXPECT_FALSE(fs::exists(root_ / "planted.txt"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "work" / c.link));
+    fs::remove(root_ / "work" / c.link);
+  }
+  fs::create_symlink(root_ / "victim.txt", root_ / "work" / "READ.TXT");
+  EXPECT_EQ(firstLine("READ.TXT"), "the victim's own");
+  EXPECT_TRUE(faults_.take().empty());
+}
+
 TEST_F(DosFiles, AFullDiskRaises61AndTheFailedLineIsNotWrittenLater) {
   DosFileSystem machine(faults_.relay, "/", "/");
   const FileHandle full = machine.openForAppending("\\DEV\\FULL");

@@ -281,5 +281,52 @@ TEST(FrameWriter, AFrameSendsOnlyWhatChanged) {
       << "a line that scrolls the window: the scroll, then the two rows it changed";
 }
 
+// The notice of a terminal too small for the page is broken at blanks into
+// lines as wide as the terminal, so that all of it shows.
+TEST(FrameWriter, TheNoticeIsWrappedToTheTerminal) {
+  const std::string text =
+      "Yarnwick needs a terminal of at least 80 columns and 24 rows (this one is 60x20).";
+  struct Case {
+    const char* what;
+    int rows, columns;
+    bool lastCellScrolls;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"two lines at 60 columns",
+       20,
+       60,
+       false,
+       {"Yarnwick needs a terminal of at least 80 columns and 24 rows", "(this one is 60x20)."}},
+      {"three lines at 30 columns",
+       20,
+       30,
+       false,
+       {"Yarnwick needs a terminal of", "at least 80 columns and 24", "rows (this one is 60x20)."}},
+      {"one line where it fits", 24, 81, false, {text}},
+      {"a word longer than a line is cut",
+       6,
+       8,
+       false,
+       {"Yarnwick", "needs a", "terminal", "of at", "least 80", "columns"}},
+      {"the last cell stays empty where writing it scrolls", 2, 8, true, {"Yarnwick", "needs a"}},
+      {"the last cell stays empty: a full last line loses a character",
+       3,
+       8,
+       true,
+       {"Yarnwick", "needs a", "termina"}},
+  };
+  for (const Case& c : cases) {
+    Kind kind{c.what, c.rows, 0, true, true, c.lastCellScrolls};
+    FrameWriter writer(codesOf(kind));
+    writer.setTerminalSize(c.rows, c.columns);
+    std::string expected = token("normal") + token("clear");
+    for (std::size_t row = 0; row < c.lines.size(); ++row) {
+      expected += token("to", static_cast<int>(row), 0) + c.lines[row];
+    }
+    EXPECT_EQ(writer.notice(text), expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace yarnwick::testing

@@ -164,10 +164,11 @@ TEST(KeyDecoder, PlainBytesAndControlKeys) {
   });
 }
 
-TEST(KeyDecoder, Utf8CharactersOfTheCodePageBecomeTheirByte) {
+TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePageByteOrTheirAsciiSpelling) {
   expectCases({
       {"é", {"\x82"}},
-      {"ü€ö", {"\x81", "\x94"}},  // the euro sign has no byte and is dropped
+      {"ü€ö", {"\x81", "E", "U", "R", "\x94"}},  // the euro sign has no byte: it is spelled
+      {"čł™", {"c", "l", "(", "T", "M", ")"}},   // so are others the code page lacks
       {"½░█", {"\xAB", "\xB0", "\xDB"}},
       {"中", {}},
       {"😀x", {"x"}},

@@ -316,6 +316,26 @@ TEST(ScreenChanges, EachPageKeepsItsOwnChanges) {
   EXPECT_EQ(page1.rows[0], (ColumnSpan{1, 9}));
 }
 
+// A line printed over a longer one reports the blanked tail, and nothing
+// more: the blanks to the right of a shorter older line were blank already.
+TEST(ScreenChanges, APrintedLineReportsTheTailItBlanked) {
+  Console con;
+  TextConsole& c = con.console;
+  DrawnPage drawn(c, 0);
+  c.print(std::string(30, 'x'), false);
+  drawn.update();
+  c.locate(1, 1);
+  c.printLine("short");
+  ScreenChanges changes = drawn.update();
+  EXPECT_EQ(changes.rows[0], (ColumnSpan{1, 30}));
+  EXPECT_EQ(drawn.difference(), "");
+  c.locate(1, 1);
+  c.printLine("shorter");
+  changes = drawn.update();
+  EXPECT_EQ(changes.rows[0], (ColumnSpan{6, 7}));
+  EXPECT_EQ(drawn.difference(), "");
+}
+
 // A long run of mixed operations in a fixed pseudo-random order: after every
 // step the copy drawn from the changes equals a full redraw of the page.
 TEST(ScreenChanges, DrawingTheChangesAfterEveryStepEqualsAFullRedraw) {

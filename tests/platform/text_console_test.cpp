@@ -166,6 +166,55 @@ TEST(TextConsole, LineEndAboveTheBottomDoesNotScroll) {
   EXPECT_EQ(b.console.cursorRow(), 11);
 }
 
+// A printed line leaves nothing of an older, longer one to its right; the
+// plain print with a line end keeps it (a line end moves, it does not erase).
+TEST(TextConsole, APrintedLineBlanksWhatAnOlderOneLeftOnItsRow) {
+  struct Case {
+    const char* what;
+    int column;  // where the line starts on row 10, which holds 60 o's
+    std::string text;
+    std::string row10, row11;
+    int cursorRow;
+  };
+  const std::string o60(60, 'o');
+  const std::vector<Case> cases = {
+      {"a short line over a long one", 1, "xy", "xy", "r11", 11},
+      {"an empty line blanks the whole row", 1, "", "", "r11", 11},
+      {"a line from the middle of the row", 3, "xy", "ooxy", "r11", 11},
+      {"a wrapped line blanks only behind its last part", 1, std::string(100, 'a'),
+       std::string(80, 'a'), std::string(20, 'a'), 12},
+      {"a line filling the row leaves the next row alone", 1, std::string(80, 'b'),
+       std::string(80, 'b'), "r11", 11},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.labelRows();
+    b.console.setWindow(1, 23);
+    b.console.locate(10, 1);
+    b.console.print(o60, false);
+    b.console.locate(10, c.column);
+    b.console.printLine(c.text);
+    EXPECT_EQ(b.row(10), c.row10) << c.what;
+    EXPECT_EQ(b.row(11), c.row11) << c.what;
+    EXPECT_EQ(b.console.cursorRow(), c.cursorRow) << c.what;
+    EXPECT_EQ(b.console.cursorColumn(), 1) << c.what;
+    EXPECT_TRUE(b.faults.numbers.empty()) << c.what;
+  }
+}
+
+TEST(TextConsole, APrintedLineAtTheBottomScrollsLikeALineEnd) {
+  Bench b;
+  b.labelRows();
+  b.console.setWindow(1, 23);
+  b.console.locate(23, 1);
+  b.console.printLine("last");
+  EXPECT_EQ(b.row(21), "r22");
+  EXPECT_EQ(b.row(22), "last");
+  EXPECT_EQ(b.row(23), "");
+  EXPECT_EQ(b.row(24), "r24");
+  EXPECT_EQ(b.console.cursorRow(), 23);
+}
+
 TEST(TextConsole, OneRowWindowTakesAFullRowWithoutWrapOrScroll) {
   Bench b;
   b.labelRows();

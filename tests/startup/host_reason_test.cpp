@@ -34,7 +34,7 @@ TEST(HostStageEnding, TheLastReasonIsShownBelowTheMessage) {
        {"\r\n%Host unreachable: Connection refused" + kPrompt},
        "%Host unreachable: Connection refused"},
       {"the last of two reasons",
-       {"\r\n%Host name missing" + kPrompt, "\r\n%Login: the server refused SASL" + kPrompt},
+       {"\r\n%Host name missing\r\n%Login: the server refused SASL" + kPrompt},
        "%Login: the server refused SASL"},
       {"a reason that arrives in pieces",
        {"\r\n%Host not ser", "ved by this node: 10.1.2.3"},
@@ -59,6 +59,43 @@ TEST(HostStageEnding, TheLastReasonIsShownBelowTheMessage) {
     EXPECT_EQ(rows2And3(t), c.shown);
     EXPECT_EQ(t.rowText(4, 0), "");
     EXPECT_EQ(t.exitStatus, exitCode(ExitStatus::NoServer));
+  }
+}
+
+// A reason followed by the host question again is a refusal: the program
+// ends as soon as the question is whole, not when the limit runs out. A
+// question alone, with no reason, is no refusal (a terminal server may ask
+// again after each empty line), and neither is a reason alone.
+TEST(HostStageEnding, ARefusalEndsTheWaitAtOnce) {
+  const struct {
+    const char* what;
+    std::vector<Arrival> after;  // after the prompt at 1 s
+    std::string shown;
+    double earliest, latest;  // when the program ends
+  } cases[] = {
+      {"a refusal",
+       {{"\r\n%TLS: certificate not trusted for 127.0.0.1", 2.0}, {kPrompt, 2.5}},
+       "%TLS: certificate not trusted for 127.0.0.1",
+       2.5,
+       3.0},
+      {"a question without a reason", {{kPrompt, 2.0}}, "", 16.0, 18.0},
+      {"a reason without the question",
+       {{"\r\n%Host unreachable: timed out\r\n", 2.0}},
+       "%Host unreachable: timed out",
+       16.0,
+       18.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario t;
+    std::vector<Arrival> arrivals = {{kPrompt, 1.0}};
+    arrivals.insert(arrivals.end(), c.after.begin(), c.after.end());
+    prepareDialling(t, arrivals);
+    EXPECT_EQ(connect(t), RunEnd::ProgramEnd) << t.diagnostics();
+    t.expectRow(1, kNoServer, 0);
+    EXPECT_EQ(rows2And3(t), c.shown);
+    EXPECT_GE(t.clock.now, c.earliest);
+    EXPECT_LT(t.clock.now, c.latest);
   }
 }
 

@@ -112,12 +112,60 @@ TEST_F(LineEditor, CtrlGRoundTripThroughTheHistory) {
 }
 
 TEST_F(LineEditor, KeysOutsideTheTableAreIgnored) {
-  t.typeKeys("a~\x7f\x80\xff\tb\x01\x1a\n");  // Ctrl-J (10) too: only 13 finishes a line
-  t.pressKey(scan::kF1);                      // a function key without a text
-  t.pressKey(59 + 9);                         // F10
+  // A shade and alpha have no ASCII form; Ctrl-J (10) neither: only 13 finishes a line.
+  t.typeKeys("a~\x7f\xb0\xe0\tb\x01\x1a\n");
+  t.pressKey(scan::kF1);  // a function key without a text
+  t.pressKey(59 + 9);     // F10
   t.typeKeys("c\r");
   EXPECT_EQ(edit(), RunEnd::Returned);
   EXPECT_EQ(returned, "abc");
+}
+
+// Letters typed outside ASCII arrive as their code page 437 bytes and go in
+// as their ASCII form; what has none (box drawing, the half block, Greek,
+// the inverted question mark, whose form would be a plain "?") is dropped.
+TEST_F(LineEditor, LettersOutsideAsciiGoInAsTheirAsciiForm) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string line;
+  } cases[] = {
+      {"accents",
+       "caf\x82 na\x8b"
+       "ve \x80"
+       "a",
+       "cafe naive Ca"},
+      {"sharp s and ligatures",
+       "Gr\x81\xe1"
+       "e \x91\x92",
+       "Grusse aeAE"},
+      {"no form",
+       "a\xb0\xc9\xdf\xe3\xa8"
+       "b",
+       "ab"},
+      {"a currency sign spelled out", "5\x9c", "5GBP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.typeKeys(c.keys + "\r");
+    EXPECT_EQ(edit(), RunEnd::Returned);
+    EXPECT_EQ(returned, c.line);
+  }
+}
+
+TEST_F(LineEditor, AFormLongerThanOneLetterMovesTheCursorByItsLength) {
+  t.typeKeys("xy");
+  press(scan::kLeft);
+  t.typeKeys("\xe1");
+  EXPECT_EQ(edit(), RunEnd::ScriptExhausted);
+  expectView("xssy", 4);
+}
+
+TEST_F(LineEditor, AFormStopsAtTheLineLimit) {
+  const std::string line = sample(1023);
+  t.typeKeys(line + "\xe1\r");
+  EXPECT_EQ(edit(), RunEnd::Returned);
+  EXPECT_EQ(returned, line + "s");
 }
 
 TEST_F(LineEditor, FunctionKeyTextArrivesAsTyped) {

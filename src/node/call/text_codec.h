@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/charset_conversion.h"
+
 namespace yarnwick::node {
 
 enum class LineCharset { kCodePage437, kAscii };
@@ -18,9 +20,6 @@ bool isPlainAscii(std::string_view text);
 class TextCodec {
  public:
   explicit TextCodec(LineCharset charset);
-  ~TextCodec();
-  TextCodec(const TextCodec&) = delete;
-  TextCodec& operator=(const TextCodec&) = delete;
 
   LineCharset charset() const { return charset_; }
   // Server text for the caller's line.
@@ -33,12 +32,10 @@ class TextCodec {
   std::string fromLine(std::string_view bytes) const;
 
  private:
-  std::string convert(void* descriptor, std::string_view text) const;
-
   LineCharset charset_;
-  void* fromUtf8_;
-  void* fromLatin1_;
-  void* fromCodePage_;
+  CharsetConversion fromUtf8_;
+  CharsetConversion fromLatin1_;
+  CharsetConversion fromCodePage_;
 };
 
 }  // namespace yarnwick::node
