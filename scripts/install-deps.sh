@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(cmake g++ make libncurses-dev libssl-dev ngircd python3)
 test_packages=(libgtest-dev libgmock-dev tmux inspircd ii clang libclang-rt-14-dev picocom socat openssl
-  clang-format clang-tidy dpkg-dev man-db libltdl7 libgnutls30)
+  clang-format clang-tidy dpkg-dev man-db libltdl7 libgnutls30 iproute2 util-linux lintian)
 # ircd-hybrid conflicts with ngircd as an installed package: the tests unpack
 # the downloaded package into the build tree and run it from there.
 hybrid_cache=/var/cache/yarnwick
