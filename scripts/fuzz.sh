@@ -5,7 +5,8 @@
 # side by side. Findings and logs are left in build-fuzz/findings/.
 #   scripts/fuzz.sh [EXECUTIONS_PER_TARGET] [JOBS_PER_TARGET]   (default 1000000 1)
 # The environment variable JOBS sets how many compilers run at once;
-# FUZZ_TARGETS="node_core key_decoder" runs only the targets named.
+# FUZZ_TARGETS="node_core key_decoder" runs only the targets named. It
+# installs nothing: what is missing is named, and it stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-1000000}"
@@ -16,7 +17,7 @@ else
   mapfile -t targets < <(awk '/^[a-z]/ {print $1}' tests/fuzz/targets.txt)
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh --check run clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DYARNWICK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null

@@ -129,7 +129,7 @@ CONF
          localmax="100" globalmax="100" useident="no"$connect_password>
 <files motd="$dir/motd.txt">
 <pid file="$dir/inspircd.pid">
-<dns timeout="1">
+<dns server="127.0.0.1" timeout="1">
 <options syntaxhints="no">
 <performance nouserdns="yes">
 CONF

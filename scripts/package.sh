@@ -5,42 +5,79 @@
 #
 #   scripts/package.sh [--check]
 #
-# --check then installs the package on this machine (as root, with apt-get,
-# which brings in what it depends on) and checks the installed client: it
-# starts and names its version, its man page is found, and the installed
-# sample ircrc's help directory holds the help topics.
+# --check then checks the package with lintian (any error or warning fails
+# it; first a copy made faulty on purpose must fail, so that the check is
+# known to bite), installs it on this machine (as root, with apt-get, which
+# brings in what it depends on) and checks the installed client, where only
+# the loopback interface exists (scripts/loopback-only.sh, which runs this
+# again with --installed): it starts and names its version, its man page is
+# found, the installed sample ircrc's help directory holds the help topics,
+# and /help shows them in a session with a local server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-check=no
-[ "${1:-}" = --check ] && check=yes
-jobs="${JOBS:-5}"
-
-cmake -S . -B build-deb -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-deb -j"$jobs" >/dev/null
-rm -f build-deb/yarnwick_*.deb
-(cd build-deb && cpack -G DEB >/dev/null)
-deb="$(ls build-deb/yarnwick_*.deb)"
-echo "package: $deb"
-[ "$check" = yes ] || exit 0
-
 fail() {
   echo "package check: $*" >&2
   exit 1
 }
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "./$deb" >/dev/null || fail "apt-get cannot install $deb"
+case "${1:-}" in
+  "") check=no ;;
+  --check) check=yes ;;
+  --installed) check=installed ;;
+  *) fail "unknown option $1 (only --check)" ;;
+esac
+jobs="${JOBS:-5}"
+
+# lintian on a package: its complaints, and failure on any error or warning.
+lint() {
+  lintian --fail-on error,warning --tag-display-limit 0 "$1"
+}
+
+# A copy of the package without its copyright file, which lintian must call
+# an error.
+lint_refuses_a_faulty_copy() {
+  local faulty
+  faulty="$(mktemp -d)"
+  dpkg-deb -R "$1" "$faulty/tree"
+  rm "$faulty/tree/usr/share/doc/yarnwick/copyright"
+  sed -i '\|usr/share/doc/yarnwick/copyright|d' "$faulty/tree/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$faulty/tree" "$faulty/yarnwick.deb" >/dev/null
+  if lint "$faulty/yarnwick.deb" >"$faulty/lintian.log" 2>&1 ||
+    ! grep -q '^E: yarnwick: no-copyright-file' "$faulty/lintian.log"; then
+    cat "$faulty/lintian.log" >&2
+    rm -rf "$faulty"
+    return 1
+  fi
+  rm -rf "$faulty"
+}
+
+if [ "$check" != installed ]; then
+  cmake -S . -B build-deb -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-deb -j"$jobs" >/dev/null
+  rm -f build-deb/yarnwick_*.deb
+  (cd build-deb && cpack -G DEB >/dev/null)
+  deb="$(ls build-deb/yarnwick_*.deb)"
+  echo "package: $deb"
+  [ "$check" = yes ] || exit 0
+
+  command -v lintian >/dev/null || fail "lintian is missing (apt-get install lintian)"
+  lint_refuses_a_faulty_copy "$deb" || fail "lintian does not refuse a package without its copyright file"
+  lint "$deb" || fail "lintian finds fault with $deb"
+  export DEBIAN_FRONTEND=noninteractive
+  # Installed afresh even when this version is already there (from another
+  # build), waiting a while for another installation to end.
+  apt-get install --reinstall -y -qq -o DPkg::Lock::Timeout=300 "./$deb" >/dev/null ||
+    fail "apt-get cannot install $deb"
+  exec scripts/loopback-only.sh "$0" --installed
+fi
+
+# What follows checks the installed package (--installed).
 for program in /usr/bin/yarnwick /usr/bin/yarnwick-node; do
   [ -x "$program" ] || fail "$program is not installed"
 done
-# The client learns --version from the source that has it.
-if grep -rqF -- '"--version"' src/app src/startup; then
-  version="$(/usr/bin/yarnwick --version)" || fail "yarnwick --version fails"
-  grep -q '[0-9]' <<<"$version" || fail "yarnwick --version names no version: $version"
-  echo "installed: $version"
-else
-  echo "installed: $(dpkg-query -W -f='${Package} ${Version}' yarnwick) (the client has no --version)"
-fi
+version="$(/usr/bin/yarnwick --version)" || fail "yarnwick --version fails"
+grep -q '[0-9]' <<<"$version" || fail "yarnwick --version names no version: $version"
+echo "installed: $version"
 case "$(man -w yarnwick 2>&1)" in
   /usr/share/man/man1/yarnwick.1*) ;;
   *) fail "man -w yarnwick: $(man -w yarnwick 2>&1)" ;;

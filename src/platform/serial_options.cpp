@@ -68,7 +68,12 @@ bool namedOptionIsGood(std::string_view field) {
 
 std::string speedList() {
   std::string list;
-  for (int speed : kSpeeds) list += (list.empty() ? "" : " ") + std::to_string(speed);
+  for (int speed : kSpeeds) {
+    // GCC 12 takes a literal + a temporary std::string for an
+    // overlapping copy once optimised (a false -Wrestrict): appended instead.
+    list += list.empty() ? "" : " ";
+    list += std::to_string(speed);
+  }
   return list;
 }
 

@@ -36,7 +36,11 @@ TmuxSession::TmuxSession(const std::string& command,
                          const std::string& workingDirectory, int columns, int rows) {
   if (socketDirectory_.path().empty()) throw std::runtime_error("no directory for tmux");
   std::string envPrefix = "env";
-  for (const auto& [name, value] : environment) envPrefix += " " + shellQuote(name + "=" + value);
+  for (const auto& [name, value] : environment) {
+    // Appended: GCC 12 takes a literal + a temporary string for an overlapping
+    // copy once optimised (a false -Wrestrict).
+    envPrefix.append(" ").append(shellQuote(name + "=" + value));
+  }
   // The shell stays a second after the program ends: tmux drops what a pane
   // printed just before it died, and the text left in the shell is checked.
   // The status is written down too: tmux does not always keep it for a

@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.startSession();
   const std::string keys = input.word();  // answers to prompts of /help and /exec
   for (char key : keys) session.keyboard.press(std::string(1, key));
-  std::string line = "/" + input.rest();
+  // Appended: GCC 12 takes a literal + a temporary string for an overlapping
+  // copy once optimised (a false -Wrestrict).
+  std::string line = std::string("/").append(input.rest());
   session.run([&] {
     line = expandMacros(session.s, line);
     dispatchCommand(session.s, line);

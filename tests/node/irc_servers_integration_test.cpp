@@ -325,7 +325,10 @@ TEST_P(ShortLimitsThroughTheNode, ATenCharacterNicknameIsTheCallersWhileOthersSe
   bobSays("JOIN #pc");
   const std::string names = bobHeard().lineWhere(
       [](const std::string& l) { return l.find(" 353 bob ") != std::string::npos; }, "names");
-  const std::string members = " " + names.substr(names.find(" :") + 2) + " ";
+  // Appended: GCC 12 takes a literal + a temporary string for an overlapping
+  // copy once optimised (a false -Wrestrict).
+  const std::string members =
+      std::string(" ").append(names.substr(names.find(" :") + 2)).append(" ");
   EXPECT_NE(members.find(" @marmalade "), std::string::npos) << names;
   heard().line(":bob JOIN #pc");
 

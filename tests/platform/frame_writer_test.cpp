@@ -37,8 +37,10 @@ struct Kind {
 
 std::string token(const std::string& name, int a = -1, int b = -1) {
   std::string text = "{" + name;
-  if (a >= 0) text += " " + std::to_string(a);
-  if (b >= 0) text += " " + std::to_string(b);
+  // Appended: GCC 12 takes a literal + a temporary string for an overlapping
+  // copy once optimised (a false -Wrestrict).
+  if (a >= 0) text.append(" ").append(std::to_string(a));
+  if (b >= 0) text.append(" ").append(std::to_string(b));
   return text + "}";
 }
 

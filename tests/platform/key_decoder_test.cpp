@@ -37,7 +37,9 @@ std::string printable(const std::string& bytes) {
     if (b >= 0x21 && b < 0x7F) {
       out += c;
     } else {
-      out += "<" + std::to_string(b) + ">";
+      // Appended: GCC 12 takes a literal + a temporary string for an overlapping
+      // copy once optimised (a false -Wrestrict).
+      out.append("<").append(std::to_string(b)).append(">");
     }
   }
   return out;

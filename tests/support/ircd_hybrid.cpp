@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/irc_server.h"
+#include "support/loopback_name_server.h"
 
 namespace yarnwick::testing {
 namespace {
@@ -20,7 +21,9 @@ const fs::path kPackageFolder = "/var/cache/yarnwick";
 // The server runs as an unprivileged user, who must reach the unpacked
 // program whatever the modes of the build tree's parents (a clone inside a
 // mktemp directory is 0700): it goes under the system's temporary directory.
-const fs::path kUnpacked = fs::temp_directory_path() / "yarnwick-ircd-hybrid";
+// The name says what the copy is changed for: a copy changed otherwise
+// goes to another folder.
+const fs::path kUnpacked = fs::temp_directory_path() / "yarnwick-ircd-hybrid-local-resolver";
 constexpr std::string_view kProgram = "ircd-hybrid-here";
 
 fs::path downloadedPackage() {
@@ -50,7 +53,7 @@ bool writeChangedProgram(const fs::path& folder) {
   const bool changed =
       replaceString(image, "/usr/lib/ircd-hybrid/modules/", "modules/") &&
       replaceString(image, "/usr/lib/ircd-hybrid/modules//autoload/", "modules/autoload/") &&
-      replaceString(image, "/usr", ".");
+      replaceString(image, "/usr", ".") && replaceString(image, "/etc/resolv.conf", "resolv.conf");
   if (!changed) return false;
   const fs::path program = folder / kProgram;
   std::ofstream(program, std::ios::binary) << image;
@@ -83,6 +86,7 @@ bool unpack(const fs::path& package) {
 }  // namespace
 
 std::string hybridProgram() {
+  if (loopbackNameServer().empty()) return "";
   const fs::path program = kUnpacked / kProgram;
   if (::access(program.c_str(), X_OK) == 0) return program.string();
   const fs::path package = downloadedPackage();
@@ -94,6 +98,7 @@ bool prepareHybridDirectory(const fs::path& directory) {
   std::error_code error;
   fs::create_directory_symlink(kUnpacked / "usr/lib/ircd-hybrid/modules", directory / "modules",
                                error);
+  std::ofstream(directory / "resolv.conf") << "nameserver " << loopbackNameServer() << "\n";
   return (!error || error == std::errc::file_exists) && ::chmod(directory.c_str(), 0777) == 0;
 }
 

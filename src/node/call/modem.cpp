@@ -325,8 +325,10 @@ std::string Modem::profile() const {
                      (reporting_.quiet ? "1" : "0") + " V" + (reporting_.verbose ? "1" : "0") +
                      " X" + std::to_string(reporting_.set) + "\r\n";
   for (std::size_t n = 0; n < kListedRegisters; ++n) {
-    text +=
-        "S" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ":" + threeDigits(registers_[n]);
+    // GCC 12 takes a literal + a temporary std::string for an
+    // overlapping copy once optimised (a false -Wrestrict): appended instead.
+    text.append("S").append(n < 10 ? "0" : "");
+    text += std::to_string(n) + ":" + threeDigits(registers_[n]);
     text += n + 1 == kListedRegisters ? "" : (n % 8 == 7 ? "\r\n" : " ");
   }
   return text;

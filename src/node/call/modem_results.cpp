@@ -51,7 +51,9 @@ std::string resultText(ModemResult result, const ResultReporting& reporting, int
   const bool withSpeed = result == ModemResult::kConnect && reporting.set > 0 && speed > 300;
   if (reporting.verbose) {
     std::string words(row->words);
-    if (withSpeed) words += " " + std::to_string(speed);
+    // GCC 12 takes a literal + a temporary std::string for an
+    // overlapping copy once optimised (a false -Wrestrict): appended instead.
+    if (withSpeed) words.append(" ").append(std::to_string(speed));
     return "\r\n" + words + "\r\n";
   }
   int number = row->number;

@@ -48,7 +48,9 @@ std::optional<std::string> saslValue(std::string_view capabilities) {
 bool offersMechanism(const std::string& mechanisms, std::string_view wanted) {
   if (mechanisms.empty()) return true;  // mechanisms not named: try ours
   const std::string list = "," + mechanisms + ",";
-  return list.find("," + std::string(wanted) + ",") != std::string::npos;
+  // GCC 12 takes a literal + a temporary std::string for an
+  // overlapping copy once optimised (a false -Wrestrict): appended instead.
+  return list.find(std::string(",").append(wanted).append(",")) != std::string::npos;
 }
 
 bool isCapCommandRefused(const IrcMessage& m) {
