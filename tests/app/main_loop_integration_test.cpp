@@ -107,7 +107,9 @@ TEST(MainLoopSession, ARestartAfterAFullDiskGoesOnBelowTheMessage) {
   Scenario t;
   t.startSession();
   t.s.currentChannel = "#pc";
-  t.s.rc.logDirectory = ".";
+  // Moved in: GCC 12 takes the assignment of a literal for an overlapping
+  // copy once optimised (a false -Wrestrict).
+  t.s.rc.logDirectory = std::string(".");
   for (const char* word : {"one", "two", "three"}) {
     t.receive(std::string(":irc.tolva.net 372 me :- ") + word + " and a long tail of text");
   }
