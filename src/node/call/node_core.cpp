@@ -9,7 +9,29 @@ NodeCore::NodeCore(const NodeSettings& settings, const TextCodec& codec,
     : settings_(settings),
       modem_(settings_.modem),
       terminal_(settings_.terminal, codec),
-      lineSpeed_(std::move(lineSpeed)) {}
+      lineSpeed_(std::move(lineSpeed)),
+      idle_(settings_.idleLimit) {}
+
+bool NodeCore::silenceWatched() const {
+  const TerminalServer::Stage stage = terminal_.stage();
+  return stage == TerminalServer::Stage::kIdle || stage == TerminalServer::Stage::kHostPrompt;
+}
+
+void NodeCore::noteStage() {
+  if (!silenceWatched()) idle_.busy(now_);
+}
+
+// The modem's words after the terminal server's: a call up is cleared and
+// its carrier drops; in command mode the modem reports the carrier gone.
+void NodeCore::hangUpSilent() {
+  if (terminal_.stage() == TerminalServer::Stage::kHostPrompt) {
+    relay([&](TerminalOutput& terminal) { terminal_.timedOut(idle_.limit(), terminal); });
+  } else {
+    modem_.dropCarrier(*this);
+  }
+  out_->hangUpLine = true;
+  idle_.spend();
+}
 
 void NodeCore::deliver(TerminalOutput& terminal) {
   if (!terminal.toCaller.empty()) {
@@ -66,18 +88,22 @@ void NodeCore::dataFromCaller(std::string_view bytes) {
 void NodeCore::lineOpened(Millis now, NodeOutput& out) {
   out_ = &out;
   now_ = now;
+  idle_.restart(now);
   if (settings_.modem.answered) modem_.answer(now, *this);
 }
 
 void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
   now_ = now;
+  idle_.busy(now);
   modem_.receive(bytes, now, *this);
+  noteStage();
 }
 
 void NodeCore::serverOpened(NodeOutput& out) {
   out_ = &out;
   relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now_, terminal); });
+  noteStage();
 }
 
 void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {
@@ -94,6 +120,7 @@ void NodeCore::fromServer(std::string_view bytes, Millis now, NodeOutput& out) {
   out_ = &out;
   now_ = now;
   relay([&](TerminalOutput& terminal) { terminal_.fromServer(bytes, now, terminal); });
+  noteStage();
 }
 
 void NodeCore::serverClosed(std::string_view reason, NodeOutput& out) {
@@ -113,13 +140,23 @@ void NodeCore::tick(Millis now, NodeOutput& out) {
   now_ = now;
   modem_.tick(now, *this);
   relay([&](TerminalOutput& terminal) { terminal_.tick(now, terminal); });
+  noteStage();
+  if (idle_.due(silenceWatched(), now)) hangUpSilent();
+}
+
+void NodeCore::stopping(std::string_view reason, NodeOutput& out) {
+  out_ = &out;
+  relay([&](TerminalOutput& terminal) { terminal_.stopping(reason, terminal); });
+  out.hangUpLine = true;
 }
 
 std::optional<Millis> NodeCore::nextDeadline() const {
-  const std::optional<Millis> a = modem_.nextDeadline();
-  const std::optional<Millis> b = terminal_.nextDeadline();
-  if (a && b) return std::min(*a, *b);
-  return a ? a : b;
+  std::optional<Millis> first;
+  for (const std::optional<Millis> at :
+       {modem_.nextDeadline(), terminal_.nextDeadline(), idle_.deadline(silenceWatched())}) {
+    if (at && (!first || *at < *first)) first = at;
+  }
+  return first;
 }
 
 }  // namespace yarnwick::node

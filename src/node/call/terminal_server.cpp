@@ -26,6 +26,7 @@ constexpr std::string_view kUnreachable = "\r\n%Host unreachable: ";
 constexpr std::string_view kTlsRefused = "\r\n%TLS: ";
 constexpr std::string_view kNoLogin = "\r\n%Login: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
+constexpr std::string_view kIdle = "\r\n%Idle timeout - no input for ";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // A failure reason comes from the system's own texts; it must not pass for
@@ -226,6 +227,31 @@ void TerminalServer::tick(Millis now, TerminalOutput& out) {
 std::optional<Millis> TerminalServer::nextDeadline() const {
   if (stage_ != Stage::kRelaying || settings_.raw) return std::nullopt;
   return gateway_.nextDeadline();
+}
+
+void TerminalServer::timedOut(Millis limit, TerminalOutput& out) {
+  if (stage_ != Stage::kHostPrompt) return;
+  stage_ = Stage::kIdle;
+  out.toCaller += kIdle;
+  const Millis seconds = limit / 1000;
+  out.toCaller += std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  out.toCaller += kLineEnd;
+  out.callCleared = true;
+}
+
+void TerminalServer::stopping(std::string_view reason, TerminalOutput& out) {
+  if (stage_ == Stage::kIdle) return;
+  if (stage_ == Stage::kRelaying) {
+    out.toServer += "QUIT :";
+    out.toServer += reason;
+    out.toServer += kLineEnd;
+  }
+  if (stage_ == Stage::kOpening) out.closeServer = true;
+  stage_ = Stage::kIdle;
+  out.toCaller += kCleared;
+  out.toCaller += reason;
+  out.toCaller += kLineEnd;
+  out.callCleared = true;
 }
 
 void TerminalServer::hangUp(TerminalOutput& out) {

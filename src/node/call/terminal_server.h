@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "node/gateway/gateway.h"
-#include "node/common/host_table.h"
 #include "node/call/line_cutter.h"
-#include "node/common/node_clock.h"
 #include "node/call/text_codec.h"
+#include "node/common/host_table.h"
+#include "node/common/node_clock.h"
+#include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
 
@@ -52,6 +52,11 @@ class TerminalServer {
   std::optional<Millis> nextDeadline() const;
   // The call is over (either side): the IRC connection goes.
   void hangUp(TerminalOutput& out);
+  // The caller said nothing at the host prompt for `limit`: the call ends.
+  void timedOut(Millis limit, TerminalOutput& out);
+  // The node stops: the server is told why with a QUIT, the caller with the
+  // clearing text, and the call ends.
+  void stopping(std::string_view reason, TerminalOutput& out);
   Stage stage() const { return stage_; }
 
  private:

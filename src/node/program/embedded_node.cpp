@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
 #include "node/program/node_options.h"
-#include "node/call/text_codec.h"
 
 namespace yarnwick::node {
 namespace {

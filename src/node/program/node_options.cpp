@@ -78,6 +78,14 @@ constexpr std::array kOptionRules{
                [](NodeOptions& o, const std::string& v) {
                  o.lines = parseBounded(v, 1, 1000, "bad number of lines");
                }},
+    OptionRule{"--per-address", true,
+               [](NodeOptions& o, const std::string& v) {
+                 o.perAddress = parseBounded(v, 1, 1000, "bad number of lines per address");
+               }},
+    OptionRule{"--idle", true,
+               [](NodeOptions& o, const std::string& v) {
+                 o.idleSeconds = parseBounded(v, 0, 86400, "bad idle time");
+               }},
     OptionRule{"--gather", true,
                [](NodeOptions& o, const std::string& v) {
                  o.gather = parseBounded(v, 0, 1000, "bad gathering time");
@@ -178,6 +186,12 @@ std::string nodeUsage() {
          "                         is sent ASCII, an 8N1 caller code page 437\n"
          "  --lines N              callers served at once on --listen (8); one\n"
          "                         more hears BUSY and is hung up\n"
+         "  --per-address N        lines one caller's address may hold at once\n"
+         "                         (half of --lines, at least 1); beyond, BUSY\n"
+         "  --idle SECONDS         a --listen caller that has not reached a host\n"
+         "                         and sends nothing for SECONDS (120) is hung up,\n"
+         "                         at the modem or at \"Which Host?\"; a call that\n"
+         "                         relays IRC may be quiet for ever; 0: never\n"
          "  --gather MS            while a server sends little, its lines are\n"
          "                         gathered MS milliseconds (250) and passed on\n"
          "                         together; a line after a pause, and the answer\n"

@@ -3,20 +3,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <string_view>
-
-#include "node/program/call_board.h"
+#include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
+#include "node/program/call_board.h"
 #include "node/program/pty_line.h"
 #include "node/program/serial_device.h"
 #include "node/program/tcp_listener.h"
-#include "node/call/text_codec.h"
 
 namespace yarnwick::node {
 namespace {
-
-// What a caller beyond the node's lines hears before it is hung up.
-constexpr std::string_view kBusy = "\r\nBUSY\r\n";
 
 // --busy and --no-answer are for the next call only.
 void firstCallTaken(NodeSettings& settings) {
@@ -24,10 +19,10 @@ void firstCallTaken(NodeSettings& settings) {
   settings.modem.noAnswerNextCall = false;
 }
 
-void turnAway(int caller) {
-  [[maybe_unused]] const ssize_t n = send(caller, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
-  shutdown(caller, SHUT_WR);
-  close(caller);
+// Every line taken, or as many as one address may hold.
+bool noLineFor(CallBoard& calls, const TcpCaller& caller, const NodeOptions& options) {
+  return calls.active() >= static_cast<std::size_t>(options.lines) ||
+         calls.activeFrom(caller.address) >= static_cast<std::size_t>(linesPerAddress(options));
 }
 
 }  // namespace
@@ -55,20 +50,21 @@ void serveTcp(const NodeOptions& options, int stopFd,
                              ? TcpListener(options.listen->inheritedFd)
                              : TcpListener(options.listen->address, options.listen->port);
   NodeSettings settings = options.settings;
+  settings.idleLimit = static_cast<Millis>(options.idleSeconds) * 1000;
   CallBoard calls;
   ready(std::to_string(listener.port()));
   while (true) {
-    const int caller = listener.acceptCaller(stopFd);
-    if (caller < 0) return;
-    if (calls.active() >= static_cast<std::size_t>(options.lines)) {
-      turnAway(caller);
+    const TcpCaller caller = listener.acceptCaller(stopFd);
+    if (caller.fd < 0) return;
+    if (noLineFor(calls, caller, options)) {
+      turnAway(caller.fd);
       continue;
     }
-    calls.start([&options, settings, caller, stopFd] {
+    calls.start(caller.address, [&options, settings, fd = caller.fd, stopFd](int /*line*/) {
       const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet, options.gather});
-      close(caller);
+      serveCaller(fd, core, stopFd, LineWatch{{}, options.telnet, options.gather});
+      close(fd);
     });
     firstCallTaken(settings);
   }

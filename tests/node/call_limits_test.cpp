@@ -1,0 +1,103 @@
+// A call's limits in the node's own logic, on the test's clock: how long a
+// caller may stay silent before it has reached a host, and how a call ends
+// when the node stops.
+#include <gtest/gtest.h>
+
+#include "scripted_caller.h"
+
+namespace yarnwick::node {
+namespace {
+
+using testing::ScriptedCall;
+
+constexpr Millis kLimit = 30000;
+
+NodeSettings limited(bool answered = false) {
+  NodeSettings settings;
+  settings.terminal.hosts["irc"] = HostAddress{"127.0.0.1", "16667"};
+  settings.idleLimit = kLimit;
+  settings.modem.answered = answered;
+  return settings;
+}
+
+TEST(IdleLimit, ASilentCallerIsHungUpWithTheWordsOfTheStageItWaitsIn) {
+  struct Case {
+    const char* stage;
+    bool answered;
+    bool dial;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"modem command mode", false, false, "\r\nNO CARRIER\r\n"},
+      {"Which Host?", false, true,
+       "\r\n%Idle timeout - no input for 30 seconds\r\n\r\nNO CARRIER\r\n"},
+      // Behind the caller's own modem, that modem reports the carrier gone.
+      {"Which Host? behind an answered line", true, false,
+       "\r\n%Idle timeout - no input for 30 seconds\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedCall call(limited(c.answered));
+    call.lineOpens();
+    if (c.dial) call.dialUp();
+    call.heard();
+    call.wait(kLimit - 1);
+    EXPECT_FALSE(call.lineDropped()) << c.stage;
+    EXPECT_EQ(call.heard(), "") << c.stage;
+    call.wait(1);
+    EXPECT_TRUE(call.lineDropped()) << c.stage;
+    EXPECT_EQ(call.heard(), c.words) << c.stage;
+    call.wait(kLimit);
+    EXPECT_EQ(call.heard(), "") << c.stage << ": the words come once";
+  }
+}
+
+TEST(IdleLimit, EachByteTypedStartsTheSilenceAgain) {
+  ScriptedCall call(limited());
+  call.lineOpens();
+  call.wait(kLimit - 1000);
+  call.type("A");  // a byte of a command never finished
+  call.wait(kLimit - 1000);
+  EXPECT_FALSE(call.lineDropped());
+  EXPECT_EQ(call.core().nextDeadline(), std::optional<Millis>(100000 + 2 * kLimit - 1000));
+  call.wait(1000);
+  EXPECT_TRUE(call.lineDropped());
+}
+
+TEST(IdleLimit, AQuietIrcCallIsNeverHungUpAndTheSilenceCountsAgainOnceItEnds) {
+  ScriptedCall call(limited());
+  call.lineOpens();
+  call.connectToHost();
+  for (int i = 0; i < 10; ++i) call.wait(kLimit);
+  EXPECT_FALSE(call.lineDropped()) << "ten limits of quiet while IRC is relayed";
+  call.hostCloses("closed by remote host");
+  EXPECT_EQ(call.heard(), "\r\n%Call cleared - closed by remote host\r\n\r\nNO CARRIER\r\n");
+  call.wait(kLimit - 1);
+  EXPECT_FALSE(call.lineDropped()) << "the silence counts from the end of the IRC call";
+  call.wait(1);
+  EXPECT_TRUE(call.lineDropped());
+}
+
+TEST(IdleLimit, WhileTheHostIsBeingReachedTheCallerMayBeSilent) {
+  ScriptedCall call(limited());
+  call.lineOpens();
+  call.dialUp();
+  call.type("telnetirc 6667\r");
+  ASSERT_TRUE(call.opened());
+  call.wait(kLimit * 2);
+  EXPECT_FALSE(call.lineDropped());
+  call.hostRefuses("Connection refused");
+  call.heard();
+  call.wait(kLimit);
+  EXPECT_TRUE(call.lineDropped()) << "back at the prompt, silence counts again";
+}
+
+TEST(IdleLimit, NoLimitWhenNoneIsSet) {
+  ScriptedCall call;
+  call.dialUp();
+  call.wait(24 * 3600 * 1000);
+  EXPECT_FALSE(call.lineDropped());
+  EXPECT_FALSE(call.core().nextDeadline());
+}
+
+}  // namespace
+}  // namespace yarnwick::node
