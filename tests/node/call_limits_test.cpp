@@ -3,6 +3,7 @@
 // when the node stops.
 #include <gtest/gtest.h>
 
+#include "node/call/server_backlog.h"
 #include "scripted_caller.h"
 
 namespace yarnwick::node {
@@ -97,6 +98,26 @@ TEST(IdleLimit, NoLimitWhenNoneIsSet) {
   call.wait(24 * 3600 * 1000);
   EXPECT_FALSE(call.lineDropped());
   EXPECT_FALSE(call.core().nextDeadline());
+}
+
+TEST(ServerBacklog, ACallEndsOnceTheServerTakesNothingForAWhileOrTooMuchWaits) {
+  ServerBacklog backlog;
+  EXPECT_FALSE(backlog.overdue(ServerBacklog::kCap, 0)) << "up to the cap may wait";
+  EXPECT_TRUE(backlog.overdue(ServerBacklog::kCap + 1, 0));
+
+  backlog.written(100, false, 1000);
+  EXPECT_EQ(backlog.deadline(), std::optional<Millis>(1000 + ServerBacklog::kStallLimit));
+  backlog.written(100, false, 5000);  // nothing taken: the wait runs on
+  EXPECT_FALSE(backlog.overdue(100, 1000 + ServerBacklog::kStallLimit - 1));
+  EXPECT_TRUE(backlog.overdue(100, 1000 + ServerBacklog::kStallLimit));
+
+  backlog.written(50, true, 30000);  // some taken: the wait starts anew
+  EXPECT_FALSE(backlog.overdue(50, 1000 + ServerBacklog::kStallLimit));
+  EXPECT_TRUE(backlog.overdue(50, 30000 + ServerBacklog::kStallLimit));
+
+  backlog.written(0, true, 40000);  // all taken: nothing to wait for
+  EXPECT_FALSE(backlog.deadline());
+  EXPECT_FALSE(backlog.overdue(0, 1000000));
 }
 
 }  // namespace

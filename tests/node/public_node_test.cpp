@@ -2,8 +2,12 @@
 // is not held by silence, and no address takes every line.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@ using testing::NodeProcess;
 using testing::Receiver;
 using testing::TcpCaller;
 using testing::writeAll;
+using yarnwick::testing::pollUntil;
 
 // Answers AT with OK: a line of the node's has taken the caller.
 bool served(TcpCaller& caller) {
@@ -120,6 +125,111 @@ TEST(ListeningNodeLimits, PerAddressGivenOutrightHoldsForEveryLine) {
   TcpCaller fromFour(port, "127.0.0.4");
   EXPECT_EQ(fromFour.heard.until("BUSY\r\n"), "\r\nBUSY\r\n")
       << "every one of the 3 lines is taken";
+}
+
+// Sends PINGs as fast as the node takes them for `seconds`, reading
+// nothing; returns the node's largest resident size meanwhile.
+long floodPings(int host, const NodeProcess& node, int seconds) {
+  std::string pings;
+  for (int i = 0; i < 200; ++i) pings += "PING :token" + std::to_string(100000 + i) + "\r\n";
+  long peak = node.residentKiB();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{host, POLLOUT, 0};
+    if (poll(&p, 1, 100) == 1) {
+      if ((p.revents & (POLLERR | POLLHUP)) != 0) break;
+      if (send(host, pings.data(), pings.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+          errno != EAGAIN) {
+        break;  // the node has closed the connection
+      }
+    }
+    peak = std::max(peak, node.residentKiB());
+  }
+  return peak;
+}
+
+TEST(ListeningNodeLimits, AServerThatFloodsPingsAndNeverReadsKeepsTheNodeSmall) {
+  NodeAndHost setup({});
+  ASSERT_GT(setup.port, 0);
+  TcpCaller caller(setup.port);
+  caller.dialToHost();
+  const int host = setup.hostAccepts();
+  ASSERT_GE(host, 0);
+  caller.heard.until("connect\r\n");
+  const long before = setup.node.residentKiB();
+  [[maybe_unused]] const long peak = floodPings(host, setup.node, 10);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory back for a while
+  EXPECT_LT(peak - before, 16 * 1024) << "KiB before " << before << ", at most " << peak;
+#endif
+  EXPECT_EQ(caller.heard.line("%Call cleared - the host stopped taking data", 20000),
+            "%Call cleared - the host stopped taking data");
+  close(host);
+}
+
+// The node run under a descriptor limit of `files`; its exit status once
+// it has ended (within a few seconds), -1 while it runs.
+int exitUnderLimit(int files, const std::vector<std::string>& options, std::string& log) {
+  yarnwick::testing::TempDirectory dir("yarnwick-limit");
+  const std::string logPath = (dir.path() / "node.log").string();
+  std::vector<std::string> words{"/usr/bin/prlimit", "--nofile=" + std::to_string(files),
+                                 std::string(YARNWICK_BINARY_DIR) + "/yarnwick-node"};
+  words.insert(words.end(), options.begin(), options.end());
+  const int pid = yarnwick::testing::spawnLogged(words, logPath);
+  int status = -1;
+  const bool ended = pollUntil(5, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) yarnwick::testing::stopProcess(pid);
+  std::ifstream in(logPath);
+  log.assign(std::istreambuf_iterator<char>(in), {});
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ListeningNodeLimits, MoreLinesThanTheDescriptorLimitAllowsAreRefusedAtStart) {
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  std::string log;
+  EXPECT_EQ(exitUnderLimit(16, {"--listen", "127.0.0.1:0", "--lines", "50"}, log), 2) << log;
+  EXPECT_NE(log.find("--lines 50 needs 110 open files, and the limit is 16 (room for 3 lines)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(exitUnderLimit(16, {"--listen", "127.0.0.1:0", "--lines", "3"}, log), -1)
+      << "three lines fit: " << log;
+}
+
+// The lowest descriptor number the process has free: with its limit set
+// there, it can open nothing more.
+int lowestFreeDescriptor(int pid) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  int n = 0;
+  while (std::filesystem::exists(fds / std::to_string(n))) ++n;
+  return n;
+}
+
+TEST(ListeningNodeLimits, OutOfDescriptorsTheListenerTurnsCallersAwayWithoutSpinning) {
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--per-address", "8"});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+  TcpCaller first(port);
+  ASSERT_TRUE(served(first));
+  const std::string limit = std::to_string(lowestFreeDescriptor(node.pid()));
+  const int prlimit = yarnwick::testing::spawnLogged(
+      {"/usr/bin/prlimit", "--pid", std::to_string(node.pid()), "--nofile=" + limit + ":" + limit},
+      "/dev/null");
+  int status = -1;
+  ASSERT_EQ(::waitpid(prlimit, &status, 0), prlimit);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "prlimit failed";
+
+  const long before = node.cpuTicks();
+  std::vector<std::unique_ptr<TcpCaller>> turnedAway;
+  for (int i = 0; i < 5; ++i) turnedAway.push_back(std::make_unique<TcpCaller>(port));
+  for (auto& caller : turnedAway) {
+    EXPECT_EQ(caller->heard.until("BUSY\r\n", 5000), "\r\nBUSY\r\n");
+    EXPECT_TRUE(caller->heard.ends(2000));
+  }
+  TcpCaller waiting(port);  // left in the queue while the node is short
+  ::usleep(2000 * 1000);
+  const long ticks = node.cpuTicks() - before;
+  EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks over some three seconds: " << ticks;
+  EXPECT_TRUE(served(first)) << "the call already up goes on";
 }
 
 }  // namespace

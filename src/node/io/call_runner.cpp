@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "node/io/descriptor_io.h"
 #include "node/call/outgoing_bytes.h"
+#include "node/call/server_backlog.h"
+#include "node/io/descriptor_io.h"
 #include "node/io/server_connection.h"
 #include "node/io/telnet_filter.h"
 
@@ -67,6 +68,8 @@ class CallRunner {
   // caller has gone.
   bool writeWaiting();
   void writeToServer();
+  // Ends the call when the server has stopped taking what waits for it.
+  void boundServerBacklog(Millis now);
   void hangUp();
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
@@ -86,12 +89,14 @@ class CallRunner {
   Millis answerUntil_ = 0;  // see kAnswerWindow
   OutgoingBytes toLine_;
   OutgoingBytes toServer_;
+  ServerBacklog backlog_;
   TelnetFilter telnet_;
 };
 
 void CallRunner::closeServer() {
   server_.reset();
   toServer_.clear();
+  backlog_.clear();
 }
 
 bool CallRunner::serverOpen() const {
@@ -141,6 +146,7 @@ int CallRunner::pollTimeout(Millis now) const {
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
   if (gathering(now)) consider(gatherUntil_);
+  if (const auto stalled = backlog_.deadline()) consider(*stalled);
   return static_cast<int>(wait);
 }
 
@@ -261,10 +267,21 @@ void CallRunner::readGathered(Millis now) {
 }
 
 void CallRunner::writeToServer() {
-  if (server_->write(toServer_)) return;
+  const std::size_t before = toServer_.size();
+  const bool open = server_->write(toServer_);
+  backlog_.written(toServer_.size(), toServer_.size() < before, steadyMillis());
+  if (open) return;
   NodeOutput out;
   closeServer();
   core_.serverClosed("the host stopped taking data", out);
+  apply(out);
+}
+
+void CallRunner::boundServerBacklog(Millis now) {
+  if (!serverOpen() || !backlog_.overdue(toServer_.size(), now)) return;
+  NodeOutput out;
+  closeServer();
+  core_.serverClosed(ServerBacklog::kReason, out);
   apply(out);
 }
 
@@ -293,6 +310,7 @@ CallEnding CallRunner::run() {
       return CallEnding::kCallerGone;
     }
     readGathered(now);
+    boundServerBacklog(now);
     if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
       hangUp();
       return CallEnding::kCallerGone;
