@@ -100,6 +100,34 @@ TEST(IdleLimit, NoLimitWhenNoneIsSet) {
   EXPECT_FALSE(call.core().nextDeadline());
 }
 
+TEST(NodeStop, EachCallEndsAsTheNodesOwnHangUpWouldWithTheReasonToBothSides) {
+  struct Case {
+    const char* stage;
+    void (*reach)(ScriptedCall&);
+    const char* heard;
+    const char* hostGot;
+  };
+  const Case cases[] = {
+      {"relaying", [](ScriptedCall& c) { c.connectToHost(); },
+       "\r\n%Call cleared - node shutting down\r\n\r\nNO CARRIER\r\n",
+       "QUIT :node shutting down\r\n"},
+      {"at the host prompt", [](ScriptedCall& c) { c.dialUp(); },
+       "\r\n%Call cleared - node shutting down\r\n\r\nNO CARRIER\r\n", ""},
+      {"in modem command mode", [](ScriptedCall&) {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    ScriptedCall call(limited());
+    call.lineOpens();
+    c.reach(call);
+    call.heard();
+    call.hostGot();
+    call.nodeStops("node shutting down");
+    EXPECT_EQ(call.heard(), c.heard) << c.stage;
+    EXPECT_EQ(call.hostGot(), c.hostGot) << c.stage;
+    EXPECT_TRUE(call.lineDropped()) << c.stage;
+  }
+}
+
 TEST(ServerBacklog, ACallEndsOnceTheServerTakesNothingForAWhileOrTooMuchWaits) {
   ServerBacklog backlog;
   EXPECT_FALSE(backlog.overdue(ServerBacklog::kCap, 0)) << "up to the cap may wait";

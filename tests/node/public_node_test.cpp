@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "irc_server_process.h"
 #include "line_io.h"
 #include "node_process.h"
 #include "tcp_caller.h"
@@ -230,6 +232,60 @@ TEST(ListeningNodeLimits, OutOfDescriptorsTheListenerTurnsCallersAwayWithoutSpin
   const long ticks = node.cpuTicks() - before;
   EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks over some three seconds: " << ticks;
   EXPECT_TRUE(served(first)) << "the call already up goes on";
+}
+
+bool startsWith(const std::string& line, const std::string& lead) {
+  return line.rfind(lead, 0) == 0;
+}
+
+TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSeconds) {
+  if (!testing::serverInstalled(testing::ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
+  testing::IrcServerProcess server(testing::ServerKind::kNgircd);
+  ASSERT_TRUE(server.running()) << server.log();
+  NodeProcess node(
+      {"--listen", "127.0.0.1:0", "--host", "irc=127.0.0.1:" + std::to_string(server.port())});
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+
+  // Someone on the server who sees the callers go.
+  const int watcher = testing::connectLoopback(server.port());
+  Receiver watched(watcher);
+  writeAll(watcher, "NICK watcher\r\nUSER w 0 * :Watcher\r\nJOIN #pc\r\n");
+  watched.lineWhere([](const std::string& l) { return l.find(" 366 ") != l.npos; }, "joined");
+
+  std::vector<std::unique_ptr<TcpCaller>> callers;
+  for (int i = 0; i < 2; ++i) {
+    callers.push_back(std::make_unique<TcpCaller>(port));
+    TcpCaller& caller = *callers.back();
+    caller.dialToHost();
+    caller.heard.until("connect\r\n");
+    const std::string nick = "caller" + std::to_string(i);
+    writeAll(caller.fd, "user u 1 1 Caller\rnick " + nick + "\rjoin #pc\r");
+    watched.lineWhere([&](const std::string& l) { return startsWith(l, ":" + nick + "!"); },
+                      nick + " joining");
+  }
+
+  EXPECT_TRUE(node.endsWithin(SIGTERM, 2.0)) << "the node is gone within two seconds";
+  for (auto& caller : callers) {
+    EXPECT_EQ(caller->heard.line("%Call cleared - node shutting down", 1000),
+              "%Call cleared - node shutting down");
+    EXPECT_EQ(caller->heard.line("NO CARRIER", 1000), "NO CARRIER");
+    EXPECT_TRUE(caller->heard.ends(1000));
+  }
+  // The two calls end side by side: their QUITs come in either order.
+  std::vector<std::string> quits;
+  for (int i = 0; i < 2; ++i) {
+    quits.push_back(watched.lineWhere([](const std::string& l) { return startsWith(l, ":caller"); },
+                                      "a caller quitting"));
+  }
+  std::sort(quits.begin(), quits.end());
+  ASSERT_EQ(quits.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(testing::globMatch(":caller" + std::to_string(i) + "!*QUIT :*node shutting down*",
+                                   quits[i]))
+        << quits[i];
+  }
+  close(watcher);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ class ScriptedCall {
   void callerHangsUp() {
     take([&](NodeOutput& o) { core_.callerHungUp(o); });
   }
+  void nodeStops(std::string_view reason) {
+    take([&](NodeOutput& o) { core_.stopping(reason, o); });
+  }
   void wait(Millis ms) {
     now_ += ms;
     take([&](NodeOutput& o) { core_.tick(now_, o); });

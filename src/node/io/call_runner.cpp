@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "node/call/outgoing_bytes.h"
@@ -25,6 +26,10 @@ constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
 constexpr int kLastChunks = 64;           // read from the line after a hang-up
 constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
+// For the caller to take the node's last words when the node stops: with
+// the server's last lines, the stop stays well inside two seconds.
+constexpr Millis kStopWordsLimit = 300;
+constexpr std::string_view kStopReason = "node shutting down";
 // A host that stops taking data holds the caller back at this much.
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 // A read from the server smaller than this says the server sends little:
@@ -71,6 +76,9 @@ class CallRunner {
   // Ends the call when the server has stopped taking what waits for it.
   void boundServerBacklog(Millis now);
   void hangUp();
+  // The node stops: the call ends as the node's own hang-up would.
+  void stopCall();
+  void flushToLine(Millis limit);
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
   void flushToServer();
@@ -213,6 +221,27 @@ void CallRunner::hangUp() {
   toLine_.clear();
 }
 
+void CallRunner::flushToLine(Millis limit) {
+  const Millis until = steadyMillis() + limit;
+  for (Millis now = steadyMillis(); now < until && !toLine_.empty(); now = steadyMillis()) {
+    if (!writeSome(lineFd_, toLine_)) return;
+    pollfd fd{lineFd_, POLLOUT, 0};
+    if (!toLine_.empty() && poll(&fd, 1, static_cast<int>(until - now)) <= 0) return;
+  }
+}
+
+void CallRunner::stopCall() {
+  if (watch_.announceStop) {
+    NodeOutput out;
+    core_.stopping(kStopReason, out);
+    apply(out);
+    flushToLine(kStopWordsLimit);
+    flushToServer();
+    closeServer();
+  }
+  hangUp();
+}
+
 // False when the caller has gone.
 bool CallRunner::serveLine(short events) {
   bool read = false;
@@ -327,7 +356,7 @@ CallEnding CallRunner::run() {
       return CallEnding::kCallerGone;
     }
     if (fds[1].revents & POLLIN) {
-      hangUp();
+      stopCall();
       return CallEnding::kStopped;
     }
     if (fds[0].revents != 0 && !serveLine(fds[0].revents)) {

@@ -20,6 +20,10 @@ struct LineWatch {
   // While a server sends little, what it sends is gathered this long and
   // passed on together; 0 passes every read on at once.
   Millis gather = 0;
+  // The node's stop is told to both sides (a QUIT to the server, the
+  // clearing text and NO CARRIER to the caller); without it the call just
+  // ends, as when the client running the node goes.
+  bool announceStop = false;
 };
 
 // stopFd: polls readable when the node is to stop; -1 for never.

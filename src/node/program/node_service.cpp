@@ -36,7 +36,7 @@ void servePty(const NodeOptions& options, int stopFd,
   while (line.awaitCaller(stopFd)) {
     NodeCore core(settings, codec,
                   [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
-    if (serveCaller(line.fd(), core, stopFd, LineWatch{{}, false, options.gather}) ==
+    if (serveCaller(line.fd(), core, stopFd, LineWatch{{}, false, options.gather, true}) ==
         CallEnding::kStopped) {
       return;
     }
@@ -63,7 +63,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
     calls.start(caller.address, [&options, settings, fd = caller.fd, stopFd](int /*line*/) {
       const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(fd, core, stopFd, LineWatch{{}, options.telnet, options.gather});
+      serveCaller(fd, core, stopFd, LineWatch{{}, options.telnet, options.gather, true});
       close(fd);
     });
     firstCallTaken(settings);
@@ -74,7 +74,7 @@ void serveDevice(const NodeOptions& options, int stopFd) {
   SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
   const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
-  const LineWatch watch{[&] { return line.callerDropped(); }, false, options.gather};
+  const LineWatch watch{[&] { return line.callerDropped(); }, false, options.gather, true};
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {
   }
 }
