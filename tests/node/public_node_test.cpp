@@ -35,15 +35,17 @@ bool served(TcpCaller& caller) {
 
 // A listening node whose host "irc" is a socket of the test's.
 struct NodeAndHost {
-  explicit NodeAndHost(std::vector<std::string> options)
-      : listener(testing::listenOnLoopback(hostPort)), node(withHost(std::move(options))) {}
+  explicit NodeAndHost(std::vector<std::string> options, std::string hostFlags = "")
+      : listener(testing::listenOnLoopback(hostPort)),
+        flags(std::move(hostFlags)),
+        node(withHost(std::move(options))) {}
   ~NodeAndHost() { close(listener); }
   NodeAndHost(const NodeAndHost&) = delete;
   NodeAndHost& operator=(const NodeAndHost&) = delete;
 
   std::vector<std::string> withHost(std::vector<std::string> options) const {
     options.insert(options.end(), {"--listen", "127.0.0.1:0", "--host",
-                                   "irc=127.0.0.1:" + std::to_string(hostPort)});
+                                   "irc=127.0.0.1:" + std::to_string(hostPort) + flags});
     return options;
   }
   // The host's end of the caller's IRC connection.
@@ -51,6 +53,7 @@ struct NodeAndHost {
 
   int hostPort = 0;
   int listener;
+  std::string flags;
   NodeProcess node;
   int port = node.listeningPort();
 };
@@ -286,6 +289,106 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
         << quits[i];
   }
   close(watcher);
+}
+
+// How often `text` stands in `log`.
+int occurrences(const std::string& log, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The node's log once it holds `text` `times` times.
+std::string logWith(const NodeProcess& node, const std::string& text, int times = 1) {
+  std::string log;
+  pollUntil(5, [&] { return occurrences(log = node.log(), text) >= times; });
+  return log;
+}
+
+TEST(CallLog, SaysWhoCalledWhichHostTheyReachedAndHowTheCallEndedButNoSecretOrChat) {
+  yarnwick::testing::TempDirectory dir("yarnwick-log");
+  const std::string secrets = (dir.path() / "secrets").string();
+  {
+    std::ofstream out(secrets);
+    out << "irc pass sesame-open-7\n";
+  }
+  std::filesystem::permissions(
+      secrets, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  NodeAndHost setup({"--secrets", secrets}, ",pass");
+  ASSERT_GT(setup.port, 0);
+  {
+    TcpCaller refused(setup.port);
+    refused.dialToHost(" 127.0.0.1");
+    refused.heard.until("Which Host? ");
+  }
+  const std::string refusal = logWith(setup.node, "caller hung up");
+  EXPECT_TRUE(testing::globMatch(
+      "*line 1: call from 127.0.0.1 port *\n*line 1: host refused: 127.0.0.1:6667 is not in "
+      "the host table\n*line 1: call ended after * s, 34 bytes from the caller, * to it: caller "
+      "hung "
+      "up\n*",
+      refusal))
+      << refusal;
+
+  const std::string typed =
+      "ATDT5551234\rtelnetirc 6667\ruser u 1 1 Joe\rnick joe\r"
+      "privmsg #pc meet me at the old mill\r";
+  std::size_t heard = 0;
+  {
+    TcpCaller caller(setup.port);
+    writeAll(caller.fd, typed.substr(0, typed.find("user")));
+    const int host = setup.hostAccepts();
+    ASSERT_GE(host, 0);
+    heard += caller.heard.until("connect\r\n").size();
+    writeAll(caller.fd, typed.substr(typed.find("user")));
+    Receiver hostGot(host);
+    EXPECT_EQ(hostGot.line("PASS :sesame-open-7"), "PASS :sesame-open-7");
+    hostGot.line("PRIVMSG #pc :meet me at the old mill");
+    writeAll(host, ":srv 001 joe :Hi\r\n:bob!b@h PRIVMSG #pc :bring the map\r\n");
+    heard += caller.heard.until("bring the map\r\n").size();
+    close(host);
+    heard += caller.heard.until("NO CARRIER\r\n").size();
+  }
+  const std::string log = logWith(setup.node, "to it: caller hung up\n", 2);
+  const std::string host = "127.0.0.1:" + std::to_string(setup.hostPort);
+  EXPECT_TRUE(testing::globMatch("*line 1: call from 127.0.0.1 port *\n*line 1: host reached: " +
+                                     host + "\n*line 1: host left: " + host +
+                                     ": closed by remote host\n*line 1: call ended after * s, " +
+                                     std::to_string(typed.size()) + " bytes from the caller, " +
+                                     std::to_string(heard) + " to it: caller hung up\n*",
+                                 log))
+      << log;
+  for (const char* never : {"sesame", "old mill", "the map"}) {
+    EXPECT_EQ(log.find(never), std::string::npos) << never << " in the log:\n" << log;
+  }
+}
+
+TEST(CallLog, SaysWhenTheNodeHungUpASilentCallerAndIsSilentWhenQuiet) {
+  NodeAndHost setup({"--idle", "1", "--lines", "1"});
+  ASSERT_GT(setup.port, 0);
+  {
+    TcpCaller silent(setup.port);
+    TcpCaller busy(setup.port);
+    busy.heard.until("BUSY\r\n");
+    EXPECT_TRUE(silent.heard.ends(4000));
+  }
+  const std::string log = logWith(setup.node, "no input");
+  EXPECT_TRUE(testing::globMatch(
+      "*: busy: call from 127.0.0.1 port * turned away: every line is taken\n*"
+      "line 1: call ended after 1 s, 0 bytes from the caller, 14 to it: the node hung up: no "
+      "input for 1 s\n*",
+      log))
+      << log;
+
+  NodeAndHost quiet({"--quiet", "--idle", "1"});
+  ASSERT_GT(quiet.port, 0);
+  {
+    TcpCaller silent(quiet.port);
+    EXPECT_TRUE(silent.heard.ends(4000));
+  }
+  EXPECT_EQ(quiet.node.log().find("line 1"), std::string::npos) << quiet.node.log();
 }
 
 }  // namespace

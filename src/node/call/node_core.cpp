@@ -30,6 +30,7 @@ void NodeCore::hangUpSilent() {
     modem_.dropCarrier(*this);
   }
   out_->hangUpLine = true;
+  out_->hangUpWhy = "no input for " + std::to_string(idle_.limit() / 1000) + " s";
   idle_.spend();
 }
 
@@ -43,13 +44,17 @@ void NodeCore::deliver(TerminalOutput& terminal) {
     }
   }
   out_->toServer += terminal.toServer;
+  for (std::string& event : terminal.events) out_->events.push_back(std::move(event));
   if (terminal.openServer) out_->openServer = terminal.openServer;
   if (terminal.closeServer) out_->closeServer = true;
   if (terminal.callCleared) {
     held_.clear();
     modem_.endCall(*this);
     // Behind a caller's own modem, the call ends by dropping its line.
-    if (settings_.modem.answered) out_->hangUpLine = true;
+    if (settings_.modem.answered) {
+      out_->hangUpLine = true;
+      out_->hangUpWhy = terminal.clearedWhy;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "node/call/idle_limit.h"
 #include "node/call/modem.h"
@@ -31,6 +32,9 @@ struct NodeOutput {
   std::optional<HostAddress> openServer;
   bool closeServer = false;
   bool hangUpLine = false;  // the node drops the caller's line
+  std::string hangUpWhy;    // and why, for the operator's log
+  // What happened, for the operator's log: never a secret, never chat text.
+  std::vector<std::string> events;
 };
 
 class NodeCore : private ModemSink {

@@ -39,6 +39,13 @@ std::string hostStageSafe(std::string_view reason) {
   return withoutControlBytes(reason);
 }
 
+// A host as the log names it; the caller typed it, so it is made safe.
+std::string hostForLog(const HostAddress& address) {
+  constexpr std::size_t kLongest = 100;
+  return withoutControlBytes(std::string_view(address.host).substr(0, kLongest)) + ":" +
+         withoutControlBytes(std::string_view(address.port).substr(0, kLongest));
+}
+
 }  // namespace
 
 void TerminalServer::callStarted(TerminalOutput& out) {
@@ -115,9 +122,12 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
       return refuse(kBadPort, out);
     case TelnetRequest::Kind::kHost:
       if (!hostAllowed(request.address, settings_.hosts, settings_.anyHost)) {
+        out.events.push_back("host refused: " + hostForLog(request.address) +
+                             " is not in the host table");
         return refuse(std::string(kNotServed) + request.address.host + " " + request.address.port,
                       out);
       }
+      reaching_ = hostForLog(request.address);
       if (!request.address.login.unavailable.empty()) {
         return notReached(kNoLogin, request.address.login.unavailable, out);
       }
@@ -132,6 +142,7 @@ void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
   stage_ = Stage::kRelaying;
   caller_.clear();
+  out.events.push_back("host reached: " + reaching_);
   out.toCaller += kOpened;
   if (settings_.raw) return;
   GatewayOutput lines;
@@ -152,7 +163,9 @@ void TerminalServer::tlsFailed(std::string_view reason, TerminalOutput& out) {
 void TerminalServer::notReached(std::string_view lead, std::string_view reason,
                                 TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
-  refuse(std::string(lead) + std::string(hostStageSafe(reason)), out);
+  const std::string why = hostStageSafe(reason);
+  out.events.push_back("host not reached: " + reaching_ + ": " + why);
+  refuse(std::string(lead) + why, out);
 }
 
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
@@ -210,8 +223,10 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
     serverLine(std::exchange(server_.partial(), std::string()), 0, out);
   }
   stage_ = Stage::kIdle;
+  out.clearedWhy = withoutControlBytes(reason);
+  out.events.push_back("host left: " + reaching_ + ": " + out.clearedWhy);
   out.toCaller += kCleared;
-  out.toCaller += withoutControlBytes(reason);
+  out.toCaller += out.clearedWhy;
   out.toCaller += kLineEnd;
   out.callCleared = true;
 }
@@ -234,8 +249,10 @@ void TerminalServer::timedOut(Millis limit, TerminalOutput& out) {
   stage_ = Stage::kIdle;
   out.toCaller += kIdle;
   const Millis seconds = limit / 1000;
-  out.toCaller += std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  out.clearedWhy = std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  out.toCaller += out.clearedWhy;
   out.toCaller += kLineEnd;
+  out.clearedWhy = "no input for " + out.clearedWhy;
   out.callCleared = true;
 }
 
@@ -248,6 +265,7 @@ void TerminalServer::stopping(std::string_view reason, TerminalOutput& out) {
   }
   if (stage_ == Stage::kOpening) out.closeServer = true;
   stage_ = Stage::kIdle;
+  out.clearedWhy = reason;
   out.toCaller += kCleared;
   out.toCaller += reason;
   out.toCaller += kLineEnd;

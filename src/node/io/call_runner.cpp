@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "node/call/call_record.h"
 #include "node/call/outgoing_bytes.h"
 #include "node/call/server_backlog.h"
 #include "node/io/descriptor_io.h"
@@ -53,6 +54,7 @@ class CallRunner {
   CallEnding run();
 
  private:
+  CallEnding serve();
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
@@ -76,6 +78,8 @@ class CallRunner {
   // Ends the call when the server has stopped taking what waits for it.
   void boundServerBacklog(Millis now);
   void hangUp();
+  // The call's last line in the operator's log.
+  void logEnd(std::string_view reason);
   // The node stops: the call ends as the node's own hang-up would.
   void stopCall();
   void flushToLine(Millis limit);
@@ -99,6 +103,8 @@ class CallRunner {
   OutgoingBytes toServer_;
   ServerBacklog backlog_;
   TelnetFilter telnet_;
+  CallRecord record_;
+  std::string hangUpWhy_;  // why the node dropped the line
 };
 
 void CallRunner::closeServer() {
@@ -131,8 +137,11 @@ void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
 }
 
 void CallRunner::apply(NodeOutput& out) {
+  if (watch_.log) {
+    for (const std::string& event : out.events) watch_.log(event);
+  }
   if (out.closeServer) closeServer();
-  if (out.hangUpLine) lineDropped_ = true;
+  if (out.hangUpLine && !std::exchange(lineDropped_, true)) hangUpWhy_ = out.hangUpWhy;
   if (out.openServer) openServer(*out.openServer, out);
   if (watch_.telnet) {
     toLine_.add(TelnetFilter::toCaller(out.toCaller));
@@ -175,6 +184,7 @@ void CallRunner::readRestOfLine() {
 }
 
 void CallRunner::takeFromCaller(std::string bytes) {
+  record_.fromCaller += bytes.size();
   if (watch_.telnet) {
     std::string replies;
     bytes = telnet_.fromCaller(bytes, replies);
@@ -316,10 +326,31 @@ void CallRunner::boundServerBacklog(Millis now) {
 
 bool CallRunner::writeWaiting() {
   if (serverOpen() && !toServer_.empty()) writeToServer();
-  return toLine_.empty() || writeSome(lineFd_, toLine_);
+  if (toLine_.empty()) return true;
+  const std::size_t before = toLine_.size();
+  const bool open = writeSome(lineFd_, toLine_);
+  record_.toCaller += before - std::min(before, toLine_.size());
+  return open;
+}
+
+void CallRunner::logEnd(std::string_view reason) {
+  if (watch_.log) watch_.log(callEndedLine(record_, steadyMillis(), reason));
 }
 
 CallEnding CallRunner::run() {
+  record_.started = steadyMillis();
+  const CallEnding ending = serve();
+  if (ending == CallEnding::kStopped) {
+    logEnd(kStopReason);
+  } else if (lineDropped_) {
+    logEnd("the node hung up: " + hangUpWhy_);
+  } else {
+    logEnd("caller hung up");
+  }
+  return ending;
+}
+
+CallEnding CallRunner::serve() {
   makeNonBlocking(lineFd_);
   if (watch_.telnet) toLine_.add(telnet_.greeting());
   NodeOutput opened;

@@ -3,6 +3,7 @@
 // server's bytes and the passing time through the node's logic until the
 // caller hangs up or the node is told to stop.
 #include <functional>
+#include <string_view>
 
 #include "node/call/node_core.h"
 
@@ -24,6 +25,9 @@ struct LineWatch {
   // clearing text and NO CARRIER to the caller); without it the call just
   // ends, as when the client running the node goes.
   bool announceStop = false;
+  // Takes the call's lines for the operator's log (events, the end with
+  // its figures); empty: nothing is logged.
+  std::function<void(std::string_view)> log;
 };
 
 // stopFd: polls readable when the node is to stop; -1 for never.

@@ -93,6 +93,7 @@ constexpr std::array kOptionRules{
     OptionRule{"--answered", false,
                [](NodeOptions& o, const std::string&) { o.settings.modem.answered = true; }},
     OptionRule{"--telnet", false, [](NodeOptions& o, const std::string&) { o.telnet = true; }},
+    OptionRule{"--quiet", false, [](NodeOptions& o, const std::string&) { o.quiet = true; }},
     OptionRule{"--any-host", false,
                [](NodeOptions& o, const std::string&) { o.settings.terminal.anyHost = true; }},
     OptionRule{"--busy", false,
@@ -201,6 +202,10 @@ std::string nodeUsage() {
          "                         modem dialling TCP) has already connected\n"
          "  --telnet               callers speak telnet: option negotiation is\n"
          "                         answered and taken out of the bytes\n"
+         "  --quiet                no call log: without it each call's start\n"
+         "                         (line, caller's address), the host reached and\n"
+         "                         its end (duration, bytes each way, why) go to\n"
+         "                         standard error, one line each\n"
          "  --raw                  pass IRC traffic unchanged (an early server)\n"
          "  --busy                 the next call answers BUSY\n"
          "  --no-answer            the next call is not answered at all\n"

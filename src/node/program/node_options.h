@@ -31,6 +31,7 @@ struct NodeOptions {
   int perAddress = 0;     // of those, from one address; 0: half the lines
   int idleSeconds = 120;  // silence before a host is reached, on --listen
   bool telnet = false;    // callers speak telnet (IAC sequences)
+  bool quiet = false;     // no call log on standard error
   // Milliseconds a server's lines are gathered while it sends little.
   int gather = kDefaultGather;
   // The file the hosts' passwords are read from.

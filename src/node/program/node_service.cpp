@@ -6,6 +6,7 @@
 #include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
 #include "node/program/call_board.h"
+#include "node/program/call_log.h"
 #include "node/program/pty_line.h"
 #include "node/program/serial_device.h"
 #include "node/program/tcp_listener.h"
@@ -19,10 +20,27 @@ void firstCallTaken(NodeSettings& settings) {
   settings.modem.noAnswerNextCall = false;
 }
 
-// Every line taken, or as many as one address may hold.
-bool noLineFor(CallBoard& calls, const TcpCaller& caller, const NodeOptions& options) {
-  return calls.active() >= static_cast<std::size_t>(options.lines) ||
-         calls.activeFrom(caller.address) >= static_cast<std::size_t>(linesPerAddress(options));
+// Why no line is free for the caller: every one is taken, or as many as
+// one address may hold; empty when one is free.
+std::string noLineFor(CallBoard& calls, const TcpCaller& caller, const NodeOptions& options) {
+  if (calls.active() >= static_cast<std::size_t>(options.lines)) return "every line is taken";
+  const int share = linesPerAddress(options);
+  if (calls.activeFrom(caller.address) >= static_cast<std::size_t>(share)) {
+    return "its address holds " + std::to_string(share) + (share == 1 ? " line" : " lines");
+  }
+  return {};
+}
+
+// A line of the standalone node: its stop is told to both sides of a call,
+// and its calls are logged.
+LineWatch watchFor(const NodeOptions& options, std::function<void(std::string_view)> log,
+                   bool telnet = false) {
+  LineWatch watch;
+  watch.telnet = telnet;
+  watch.gather = options.gather;
+  watch.announceStop = true;
+  watch.log = std::move(log);
+  return watch;
 }
 
 }  // namespace
@@ -32,11 +50,13 @@ void servePty(const NodeOptions& options, int stopFd,
   PtyLine line(*options.ptyLink);
   const TextCodec codec(lineCharset(options));
   NodeSettings settings = options.settings;
+  const CallLog log(options.quiet);
   ready(line.slavePath());
   while (line.awaitCaller(stopFd)) {
     NodeCore core(settings, codec,
                   [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
-    if (serveCaller(line.fd(), core, stopFd, LineWatch{{}, false, options.gather, true}) ==
+    log.write(1, "call on " + line.slavePath());
+    if (serveCaller(line.fd(), core, stopFd, watchFor(options, log.forLine(1))) ==
         CallEnding::kStopped) {
       return;
     }
@@ -51,19 +71,23 @@ void serveTcp(const NodeOptions& options, int stopFd,
                              : TcpListener(options.listen->address, options.listen->port);
   NodeSettings settings = options.settings;
   settings.idleLimit = static_cast<Millis>(options.idleSeconds) * 1000;
+  const CallLog log(options.quiet);
   CallBoard calls;
   ready(std::to_string(listener.port()));
   while (true) {
     const TcpCaller caller = listener.acceptCaller(stopFd);
     if (caller.fd < 0) return;
-    if (noLineFor(calls, caller, options)) {
+    const std::string from = caller.address + " port " + caller.port;
+    if (const std::string full = noLineFor(calls, caller, options); !full.empty()) {
+      log.write(0, "busy: call from " + from + " turned away: " + full);
       turnAway(caller.fd);
       continue;
     }
-    calls.start(caller.address, [&options, settings, fd = caller.fd, stopFd](int /*line*/) {
+    calls.start(caller.address, [&options, &log, settings, fd = caller.fd, stopFd, from](int line) {
       const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(fd, core, stopFd, LineWatch{{}, options.telnet, options.gather, true});
+      log.write(line, "call from " + from);
+      serveCaller(fd, core, stopFd, watchFor(options, log.forLine(line), options.telnet));
       close(fd);
     });
     firstCallTaken(settings);
@@ -74,7 +98,9 @@ void serveDevice(const NodeOptions& options, int stopFd) {
   SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
   const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
-  const LineWatch watch{[&] { return line.callerDropped(); }, false, options.gather, true};
+  const CallLog log(options.quiet);
+  LineWatch watch = watchFor(options, log.forLine(1));
+  watch.carrierLost = [&] { return line.callerDropped(); };
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {
   }
 }
