@@ -28,6 +28,11 @@ constexpr std::string_view kNoLogin = "\r\n%Login: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
 constexpr std::string_view kIdle = "\r\n%Idle timeout - no input for ";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kServerLineCut =
+    "*** The line above was longer than 8192 bytes: its end was cut off\r\n";
+constexpr std::string_view kCallerLineCut =
+    "*** Your line was longer than 8192 bytes: its end was cut off\r\n";
+static_assert(TerminalServer::kLineLimit == 8192, "the notices name the limit");
 
 // A failure reason comes from the system's own texts; it must not pass for
 // either word the caller waits for.
@@ -193,6 +198,7 @@ void TerminalServer::callerLine(std::string_view line, Millis now, TerminalOutpu
   appendWithoutControlBytes(out.toCaller, codec_.asCarried(line));
   out.toCaller += kLineEnd;
   if (settings_.raw) return;
+  if (caller_.cut()) out.toCaller += kCallerLineCut;
   GatewayOutput lines;
   gateway_.fromCaller(codec_.fromLine(line), now, lines);
   deliver(lines, out);
@@ -211,6 +217,7 @@ void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutpu
   GatewayOutput lines;
   gateway_.fromServer(line, now, lines);
   deliver(lines, out);
+  if (server_.cut()) out.toCaller += kServerLineCut;
 }
 
 void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) {
