@@ -4,10 +4,11 @@
 # for this session on a free loopback port; --server HOST[:PORT] connects to
 # a server you name instead, with --tls over TLS (port 6697 unless given)
 # and with --sasl a SASL login whose password is asked for here and kept
-# only for the session. Everything started here is stopped when the client
-# ends.
+# only for the session. With --pace the line carries bytes at the speed in
+# ircrc, 240 characters a second at 2400 bit/s, as a real line did.
+# Everything started here is stopped when the client ends.
 #
-#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT] [--tls] [--sasl ACCOUNT]]
+#   scripts/run.sh [--nick NICKNAME] [--pace] [--server HOST[:PORT] [--tls] [--sasl ACCOUNT]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -15,13 +16,15 @@ nick="${IRCNICK:-${USER:-$(id -un)}}"
 server=""
 tls=""
 sasl=""
+pace=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --nick) nick="$2"; shift 2 ;;
     --server) server="$2"; shift 2 ;;
     --tls) tls=yes; shift ;;
     --sasl) sasl="$2"; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    --pace) pace=" --pace"; shift ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -70,7 +73,7 @@ if [ -n "$sasl" ]; then
   entry="$entry,sasl=$sasl"
   node_options=" --secrets $work/secrets"
 fi
-node_options="--host $entry$node_options"
+node_options="--host $entry$node_options$pace"
 
 # The session directory holds the generated ircrc and the log IRC.LOG.
 session="${XDG_STATE_HOME:-$HOME/.local/state}/yarnwick"

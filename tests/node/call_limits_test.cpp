@@ -3,6 +3,7 @@
 // when the node stops.
 #include <gtest/gtest.h>
 
+#include "node/call/line_pace.h"
 #include "node/call/server_backlog.h"
 #include "scripted_caller.h"
 
@@ -126,6 +127,33 @@ TEST(NodeStop, EachCallEndsAsTheNodesOwnHangUpWouldWithTheReasonToBothSides) {
     EXPECT_EQ(call.hostGot(), c.hostGot) << c.stage;
     EXPECT_TRUE(call.lineDropped()) << c.stage;
   }
+}
+
+TEST(LinePace, ALineCarriesTenBitsACharacterAtItsSpeedAndBanksOnlyABurst) {
+  for (const int speed : {300, 2400, 19200}) {
+    LinePace pace;
+    pace.setSpeed(speed);
+    std::size_t carried = 0;
+    for (Millis now = 1000; now <= 11000; now += 7) {  // ten seconds, woken often
+      const std::size_t n = pace.allowance(now);
+      pace.carried(n, now);
+      carried += n;
+    }
+    const double expected = speed;  // ten seconds of speed / 10 characters a second
+    EXPECT_NEAR(static_cast<double>(carried), expected, expected * 0.01 + 8) << speed;
+  }
+  LinePace pace;
+  pace.setSpeed(2400);
+  pace.allowance(0);
+  EXPECT_EQ(pace.allowance(60000), 4u) << "a minute idle banks 20 ms: 4.8 characters";
+  pace.carried(4, 60000);
+  EXPECT_EQ(pace.allowance(60000), 0u);
+  EXPECT_EQ(pace.nextAt(), std::optional<Millis>(60000 - 20 + 4 * 1000 / 240 + 5));
+  EXPECT_EQ(pace.allowance(*pace.nextAt()), 1u);
+
+  LinePace unpaced;
+  EXPECT_FALSE(unpaced.nextAt());
+  EXPECT_GT(unpaced.allowance(0), std::size_t{1} << 30);
 }
 
 TEST(ServerBacklog, ACallEndsOnceTheServerTakesNothingForAWhileOrTooMuchWaits) {

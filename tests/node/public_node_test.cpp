@@ -391,5 +391,43 @@ TEST(CallLog, SaysWhenTheNodeHungUpASilentCallerAndIsSilentWhenQuiet) {
   EXPECT_EQ(quiet.node.log().find("line 1"), std::string::npos) << quiet.node.log();
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A paced line takes at least the time its bytes need at 240 characters a
+// second (less the few it may send at once), and not much more.
+void expectPaced(std::size_t bytes, double seconds, const char* what) {
+  const double due = static_cast<double>(bytes) / 240;
+  EXPECT_GE(seconds, due - 0.1) << what << ": " << bytes << " bytes";
+  EXPECT_LE(seconds, due + 2.0) << what << ": " << bytes << " bytes";
+}
+
+TEST(PacedLine, At2400BitsASecondBytesBothWaysGoAt240CharactersASecond) {
+  NodeAndHost setup({"--pace", "--speed", "2400"});
+  ASSERT_GT(setup.port, 0);
+  TcpCaller caller(setup.port);
+
+  // Typed bytes come back as the modem echoes them: in and out at the pace.
+  const std::string typed = "AT" + std::string(236, 'x') + "\r";
+  auto start = std::chrono::steady_clock::now();
+  writeAll(caller.fd, typed);
+  const std::string echo = caller.heard.until("OK\r\n");
+  expectPaced(echo.size(), secondsSince(start), "the echo");
+
+  caller.dialToHost();
+  const int host = setup.hostAccepts();
+  ASSERT_GE(host, 0);
+  caller.heard.until("connect\r\n");
+  std::string lines;
+  for (int i = 0; i < 12; ++i)
+    lines += ":srv NOTICE joe :line " + std::to_string(10 + i) + " of text\r\n";
+  start = std::chrono::steady_clock::now();
+  writeAll(host, lines);
+  const std::string heard = caller.heard.until("line 21 of text\r\n");
+  expectPaced(heard.size(), secondsSince(start), "the server's lines");
+  close(host);
+}
+
 }  // namespace
 }  // namespace yarnwick::node

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "node/call/call_record.h"
+#include "node/call/line_pace.h"
 #include "node/call/outgoing_bytes.h"
 #include "node/call/server_backlog.h"
 #include "node/io/descriptor_io.h"
@@ -78,6 +79,8 @@ class CallRunner {
   // Ends the call when the server has stopped taking what waits for it.
   void boundServerBacklog(Millis now);
   void hangUp();
+  // The line's events asked of poll, as far as its pace lets bytes through.
+  short lineEvents(Millis now);
   // The call's last line in the operator's log.
   void logEnd(std::string_view reason);
   // The node stops: the call ends as the node's own hang-up would.
@@ -104,6 +107,10 @@ class CallRunner {
   ServerBacklog backlog_;
   TelnetFilter telnet_;
   CallRecord record_;
+  LinePace toCallerPace_;
+  LinePace fromCallerPace_;
+  bool paceHoldsIn_ = false;  // set by lineEvents for the poll's time-out
+  bool paceHoldsOut_ = false;
   std::string hangUpWhy_;  // why the node dropped the line
 };
 
@@ -164,6 +171,9 @@ int CallRunner::pollTimeout(Millis now) const {
   if (watch_.carrierLost) consider(now + kCarrierCheck);
   if (gathering(now)) consider(gatherUntil_);
   if (const auto stalled = backlog_.deadline()) consider(*stalled);
+  // A line held back by its pace is woken when its next character may go.
+  if (const auto next = toCallerPace_.nextAt(); next && paceHoldsOut_) consider(*next);
+  if (const auto next = fromCallerPace_.nextAt(); next && paceHoldsIn_) consider(*next);
   return static_cast<int>(wait);
 }
 
@@ -257,10 +267,12 @@ bool CallRunner::serveLine(short events) {
   bool read = false;
   if (events & POLLIN) {
     std::string bytes, error;
-    const ReadResult r = readSome(lineFd_, bytes, error);
+    const Millis now = steadyMillis();
+    const ReadResult r = readSome(lineFd_, bytes, error, fromCallerPace_.allowance(now));
     if (r == ReadResult::kClosed) return false;
     if (r == ReadResult::kData) {
       read = true;
+      fromCallerPace_.carried(bytes.size(), now);
       takeFromCaller(std::move(bytes));
     }
   }
@@ -327,10 +339,28 @@ void CallRunner::boundServerBacklog(Millis now) {
 bool CallRunner::writeWaiting() {
   if (serverOpen() && !toServer_.empty()) writeToServer();
   if (toLine_.empty()) return true;
+  const Millis now = steadyMillis();
   const std::size_t before = toLine_.size();
-  const bool open = writeSome(lineFd_, toLine_);
-  record_.toCaller += before - std::min(before, toLine_.size());
+  const bool open = writeSome(lineFd_, toLine_, toCallerPace_.allowance(now));
+  const std::size_t written = before - std::min(before, toLine_.size());
+  record_.toCaller += written;
+  toCallerPace_.carried(written, now);
   return open;
+}
+
+short CallRunner::lineEvents(Millis now) {
+  if (watch_.pace) {
+    const int speed = core_.connectSpeed();
+    toCallerPace_.setSpeed(speed);
+    fromCallerPace_.setSpeed(speed);
+  }
+  // The caller waits while the host is not taking what it sent.
+  const bool wantIn = toServer_.size() < kServerLimit;
+  paceHoldsIn_ = wantIn && fromCallerPace_.allowance(now) == 0;
+  paceHoldsOut_ = !toLine_.empty() && toCallerPace_.allowance(now) == 0;
+  const bool in = wantIn && !paceHoldsIn_;
+  const bool out = !toLine_.empty() && !paceHoldsOut_;
+  return static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0));
 }
 
 void CallRunner::logEnd(std::string_view reason) {
@@ -377,9 +407,7 @@ CallEnding CallRunner::serve() {
     }
 
     std::array<pollfd, 3> fds{};
-    // The caller waits while the host is not taking what it sent.
-    const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
-    fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
+    fds[0] = {lineFd_, lineEvents(now), 0};
     fds[1] = {stopFd_, POLLIN, 0};
     fds[2] = {server_ ? server_->fd() : -1, serverEvents(now), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {

@@ -25,6 +25,9 @@ struct LineWatch {
   // clearing text and NO CARRIER to the caller); without it the call just
   // ends, as when the client running the node goes.
   bool announceStop = false;
+  // Bytes both ways on the caller's line go at the speed answered in
+  // CONNECT, ten bits a character.
+  bool pace = false;
   // Takes the call's lines for the operator's log (events, the end with
   // its figures); empty: nothing is logged.
   std::function<void(std::string_view)> log;

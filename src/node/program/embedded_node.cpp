@@ -40,6 +40,7 @@ struct EmbeddedNode::Impl {
     // Nothing is logged: the client's screen is the terminal.
     LineWatch watch;
     watch.gather = options.gather;
+    watch.pace = options.pace;  // at the speed the client set on its port
     serveCaller(lineFd, core, stop[0], watch);
   }
 };

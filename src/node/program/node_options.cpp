@@ -94,6 +94,7 @@ constexpr std::array kOptionRules{
                [](NodeOptions& o, const std::string&) { o.settings.modem.answered = true; }},
     OptionRule{"--telnet", false, [](NodeOptions& o, const std::string&) { o.telnet = true; }},
     OptionRule{"--quiet", false, [](NodeOptions& o, const std::string&) { o.quiet = true; }},
+    OptionRule{"--pace", false, [](NodeOptions& o, const std::string&) { o.pace = true; }},
     OptionRule{"--any-host", false,
                [](NodeOptions& o, const std::string&) { o.settings.terminal.anyHost = true; }},
     OptionRule{"--busy", false,
@@ -202,6 +203,11 @@ std::string nodeUsage() {
          "                         modem dialling TCP) has already connected\n"
          "  --telnet               callers speak telnet: option negotiation is\n"
          "                         answered and taken out of the bytes\n"
+         "  --pace                 carry the bytes both ways at the speed answered\n"
+         "                         in CONNECT, ten bits a character, as a real\n"
+         "                         line would: 2400 bit/s is 240 characters a\n"
+         "                         second; what waits beyond 64 KiB is lost, and\n"
+         "                         the caller is told\n"
          "  --quiet                no call log: without it each call's start\n"
          "                         (line, caller's address), the host reached and\n"
          "                         its end (duration, bytes each way, why) go to\n"

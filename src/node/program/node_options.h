@@ -32,6 +32,7 @@ struct NodeOptions {
   int idleSeconds = 120;  // silence before a host is reached, on --listen
   bool telnet = false;    // callers speak telnet (IAC sequences)
   bool quiet = false;     // no call log on standard error
+  bool pace = false;      // the line carries bytes at its CONNECT speed
   // Milliseconds a server's lines are gathered while it sends little.
   int gather = kDefaultGather;
   // The file the hosts' passwords are read from.

@@ -39,6 +39,7 @@ LineWatch watchFor(const NodeOptions& options, std::function<void(std::string_vi
   watch.telnet = telnet;
   watch.gather = options.gather;
   watch.announceStop = true;
+  watch.pace = options.pace;
   watch.log = std::move(log);
   return watch;
 }
