@@ -426,6 +426,16 @@ TEST(PacedLine, At2400BitsASecondBytesBothWaysGoAt240CharactersASecond) {
   writeAll(host, lines);
   const std::string heard = caller.heard.until("line 21 of text\r\n");
   expectPaced(heard.size(), secondsSince(start), "the server's lines");
+
+  // More than the line carries in minutes: the bound holds at the pace, and
+  // the caller is told of the loss after the line under way.
+  std::string flood;
+  while (flood.size() < 100 * 1024) flood += ":srv NOTICE joe :flooding the slow line\r\n";
+  writeAll(host, flood);
+  const std::string lost =
+      caller.heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
+                             "telling the loss", 5000);
+  EXPECT_EQ(lost.rfind("*** ", 0), 0u) << lost;
   close(host);
 }
 
