@@ -96,7 +96,7 @@ TEST(IdleLimit, WhileTheHostIsBeingReachedTheCallerMayBeSilent) {
 TEST(IdleLimit, NoLimitWhenNoneIsSet) {
   ScriptedCall call;
   call.dialUp();
-  call.wait(24 * 3600 * 1000);
+  call.wait(Millis{24} * 3600 * 1000);
   EXPECT_FALSE(call.lineDropped());
   EXPECT_FALSE(call.core().nextDeadline());
 }

@@ -225,6 +225,7 @@ TEST(ListeningNodeLimits, OutOfDescriptorsTheListenerTurnsCallersAwayWithoutSpin
 
   const long before = node.cpuTicks();
   std::vector<std::unique_ptr<TcpCaller>> turnedAway;
+  turnedAway.reserve(5);
   for (int i = 0; i < 5; ++i) turnedAway.push_back(std::make_unique<TcpCaller>(port));
   for (auto& caller : turnedAway) {
     EXPECT_EQ(caller->heard.until("BUSY\r\n", 5000), "\r\nBUSY\r\n");
@@ -277,6 +278,7 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
   }
   // The two calls end side by side: their QUITs come in either order.
   std::vector<std::string> quits;
+  quits.reserve(2);
   for (int i = 0; i < 2; ++i) {
     quits.push_back(watched.lineWhere([](const std::string& l) { return startsWith(l, ":caller"); },
                                       "a caller quitting"));
@@ -430,7 +432,8 @@ TEST(PacedLine, At2400BitsASecondBytesBothWaysGoAt240CharactersASecond) {
   // More than the line carries in minutes: the bound holds at the pace, and
   // the caller is told of the loss after the line under way.
   std::string flood;
-  while (flood.size() < 100 * 1024) flood += ":srv NOTICE joe :flooding the slow line\r\n";
+  while (flood.size() < std::size_t{100} * 1024)
+    flood += ":srv NOTICE joe :flooding the slow line\r\n";
   writeAll(host, flood);
   const std::string lost =
       caller.heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
