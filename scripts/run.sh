@@ -7,11 +7,12 @@
 # only for the session. A server whose certificate the system does not
 # trust (a self-signed one) is trusted with --fingerprint HEX, its SHA-256
 # fingerprint (openssl x509 -noout -fingerprint -sha256), or --cafile PATH,
-# the CA certificates to check it against; both imply --tls. Everything
-# started here is stopped when the client ends. YARNWICK_BUILD_DIR names
-# the build tree (build/ unless set).
+# the CA certificates to check it against; both imply --tls. With --pace the
+# line carries bytes at the speed in ircrc, 240 characters a second at
+# 2400 bit/s, as a real line did. Everything started here is stopped when
+# the client ends. YARNWICK_BUILD_DIR names the build tree (build/ unless set).
 #
-#   scripts/run.sh [--nick NICKNAME] [--server HOST[:PORT] [--tls]
+#   scripts/run.sh [--nick NICKNAME] [--pace] [--server HOST[:PORT] [--tls]
 #                  [--fingerprint HEX | --cafile PATH] [--sasl ACCOUNT]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,6 +22,7 @@ server=""
 tls=""
 trust=""
 sasl=""
+pace=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --nick) nick="$2"; shift 2 ;;
@@ -29,7 +31,8 @@ while [ $# -gt 0 ]; do
     --fingerprint) trust=",fingerprint=$2"; tls=yes; shift 2 ;;
     --cafile) trust=",cafile=$(realpath -m -- "$2")"; tls=yes; shift 2 ;;
     --sasl) sasl="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    --pace) pace=" --pace"; shift ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -88,7 +91,7 @@ if [ -n "$sasl" ]; then
   entry="$entry,sasl=$sasl"
   node_options=" --secrets $work/secrets"
 fi
-node_options="--host $entry$node_options"
+node_options="--host $entry$node_options$pace"
 
 # The session directory holds the generated ircrc and the log IRC.LOG.
 session="${XDG_STATE_HOME:-$HOME/.local/state}/yarnwick"

@@ -113,6 +113,29 @@ TEST_F(SecretsOnDisk, AFileOthersMayReadIsRefusedByName) {
   EXPECT_EQ(readSecretsFile(path + ".missing").error, path + ".missing: No such file or directory");
 }
 
+TEST_F(SecretsOnDisk, AFileOfAnotherUserIsRefusedWhateverItsMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kOther = 65534;
+  const std::string path = write("libera sasl hunter2\n", 0600);
+  ASSERT_EQ(::chown(path.c_str(), kOther, 0), 0);
+  const std::string refusal =
+      path + " belongs to another user (uid 65534); it must be the node's own user's or root's";
+  EXPECT_EQ(readSecretsFile(path).error, refusal);
+  EXPECT_TRUE(readSecretsFile(path).secrets.empty());
+
+  const std::string key = (dir_.path() / "key.pem").string();
+  std::ofstream(key) << "-----BEGIN PRIVATE KEY-----\n";
+  ::chmod(key.c_str(), 0600);
+  ASSERT_EQ(::chown(key.c_str(), kOther, 0), 0);
+  NodeOptions options = parseNodeOptions({"--host", "oftc=127.0.0.1:6697,cert=" + key});
+  EXPECT_EQ(
+      settleSecrets(options),
+      key + " belongs to another user (uid 65534); it must be the node's own user's or root's");
+
+  ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  EXPECT_EQ(readSecretsFile(path).error, "") << "root's own file";
+}
+
 TEST_F(SecretsOnDisk, EachEntryGetsItsSecretsOrTheReasonItHasNone) {
   const std::string path = write("libera sasl hunter2\nlibera pass s3cret\n", 0600);
   NodeOptions options = parseNodeOptions({"--host", "libera=irc.libera.chat:6697,tls,sasl=joe,pass",

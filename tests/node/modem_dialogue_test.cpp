@@ -398,6 +398,31 @@ TEST(TerminalRelay, TheTailOfAnOverlongLineNeverBecomesALineOfItsOwn) {
   }
 }
 
+TEST(TerminalRelay, ALineCutAtTheLimitIsFollowedByANoticeToTheCaller) {
+  ScriptedCall call(withIrcHost());
+  call.connectToHost();
+  std::string names;
+  while (names.size() < TerminalServer::kLineLimit + 2000)
+    names += "nick" + std::to_string(names.size()) + " ";
+  // The server's line may come in pieces; the notice follows its kept part.
+  const std::string line = ":srv NOTICE joe :" + names + "\r\n";
+  call.hostSends(line.substr(0, 5000));
+  call.hostSends(line.substr(5000) + ":srv NOTICE joe :after\r\n");
+  const std::string heard = call.heard();
+  const std::string cut =
+      "\r\n*** The line above was longer than 8192 bytes: its end was cut off\r\n";
+  const std::size_t notice = heard.find(cut);
+  ASSERT_NE(notice, std::string::npos) << heard.substr(heard.size() - 200);
+  EXPECT_EQ(heard.substr(notice + cut.size()), ":srv NOTICE joe :after\r\n")
+      << "the next line is whole, and one notice is all";
+
+  call.type("privmsg #pc " + names + "\r");
+  EXPECT_TRUE(call.heard().ends_with(
+      "\r\n*** Your line was longer than 8192 bytes: its end was cut off\r\n"));
+  call.type("privmsg #pc short\r");
+  EXPECT_EQ(call.heard(), "privmsg #pc short\r\n");
+}
+
 TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
   ScriptedCall call(withIrcHost());
   call.connectToHost();

@@ -77,9 +77,9 @@ TEST(TcpLine, TakesOneCallerAfterAnotherAtTheConfiguredSpeed) {
 
 TEST(NodeProgram, HelpNamesEveryLineAndOption) {
   const std::string usage = nodeUsage();
-  for (const char* word :
-       {"--pty", "--listen", "--device", "--speed", "--framing", "--host", "--raw", "--busy",
-        "--no-answer", "--lines", "--answered", "--telnet", "--any-host", "--help"}) {
+  for (const char* word : {"--pty", "--listen", "--device", "--speed", "--framing", "--host",
+                           "--raw", "--busy", "--no-answer", "--lines", "--answered", "--telnet",
+                           "--any-host", "--help", "--idle", "--per-address"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

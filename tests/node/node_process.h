@@ -64,6 +64,15 @@ class NodeProcess {
     yarnwick::testing::stopProcess(pid_);
     pid_ = -1;
   }
+  // Sends the signal; true when the node has ended within the seconds.
+  bool endsWithin(int signal, double seconds) {
+    ::kill(pid_, signal);
+    const bool ended = yarnwick::testing::pollUntil(
+        seconds, [&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
+        std::chrono::milliseconds(10));
+    if (ended) pid_ = -1;
+    return ended;
+  }
 
   // User and system time used so far, in clock ticks.
   long cpuTicks() const {

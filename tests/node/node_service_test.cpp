@@ -17,35 +17,22 @@
 #include "line_io.h"
 #include "node_process.h"
 #include "pty_node.h"
+#include "tcp_caller.h"
 
 namespace yarnwick::node {
 namespace {
 
 using testing::NodeProcess;
 using testing::Receiver;
+using testing::TcpCaller;
 using testing::writeAll;
 using yarnwick::testing::pollUntil;
-
-// A caller on a TCP line, dialled up to the terminal server's prompt.
-struct TcpCaller {
-  explicit TcpCaller(int port) : fd(testing::connectLoopback(port)), heard(fd) {}
-  ~TcpCaller() {
-    if (fd >= 0) close(fd);
-  }
-  void dialToHost(const std::string& host = "irc") {
-    writeAll(fd, "ATDT5551234\r");
-    heard.until("Which Host? ");
-    writeAll(fd, "telnet" + host + " 6667\r");
-  }
-  int fd;
-  Receiver heard;
-};
 
 TEST(ListeningNode, EightCallersAtOnceEachOnItsOwnNicknameAndANinthHearsBusy) {
   if (!testing::serverInstalled(testing::ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
   testing::IrcServerProcess server(testing::ServerKind::kNgircd);
   ASSERT_TRUE(server.running()) << server.log();
-  NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--host",
+  NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--per-address", "8", "--host",
                     "irc=127.0.0.1:" + std::to_string(server.port())});
   const int port = node.listeningPort();
   ASSERT_GT(port, 0);

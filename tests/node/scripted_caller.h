@@ -18,6 +18,10 @@ class ScriptedCall {
         codec_(charset),
         core_(settings_, codec_, [speed] { return speed; }) {}
 
+  // The line comes up, as it does at the start of every call.
+  void lineOpens() {
+    take([&](NodeOutput& o) { core_.lineOpened(now_, o); });
+  }
   void type(std::string_view bytes) {
     take([&](NodeOutput& o) { core_.fromCaller(bytes, now_, o); });
   }
@@ -36,6 +40,9 @@ class ScriptedCall {
   void callerHangsUp() {
     take([&](NodeOutput& o) { core_.callerHungUp(o); });
   }
+  void nodeStops(std::string_view reason) {
+    take([&](NodeOutput& o) { core_.stopping(reason, o); });
+  }
   void wait(Millis ms) {
     now_ += ms;
     take([&](NodeOutput& o) { core_.tick(now_, o); });
@@ -46,6 +53,8 @@ class ScriptedCall {
   std::string hostGot() { return std::exchange(hostGot_, std::string()); }
   std::optional<HostAddress> opened() { return std::exchange(opened_, std::nullopt); }
   bool hostClosed() const { return closed_; }
+  // The node has dropped the caller's line.
+  bool lineDropped() const { return dropped_; }
   NodeCore& core() { return core_; }
 
   // Dials and takes the greeting, ready at "Which Host? ".
@@ -71,6 +80,7 @@ class ScriptedCall {
     hostGot_ += out.toServer;
     if (out.openServer) opened_ = out.openServer;
     if (out.closeServer) closed_ = true;
+    if (out.hangUpLine) dropped_ = true;
   }
 
   NodeSettings settings_;
@@ -81,6 +91,7 @@ class ScriptedCall {
   std::string hostGot_;
   std::optional<HostAddress> opened_;
   bool closed_ = false;
+  bool dropped_ = false;
 };
 
 }  // namespace yarnwick::node::testing

@@ -106,6 +106,7 @@ TEST(NodeOptions, MalformedWordsAreRefused) {
       {"--speed", "2401"}, {"--framing", "7N2"}, {"--listen", "port"},
       {"--gather", "-1"},  {"--gather", "1001"}, {"--gather", "1/4"},
       {"--lines", "0"},    {"--raw=yes"},        {"--device", "/dev/ttyS0"},
+      {"--idle", "-1"},    {"--idle", "2m"},     {"--per-address", "0"},
   };
   for (const auto& words : bad) {
     EXPECT_THROW(parseNodeOptions(words), std::invalid_argument) << ::testing::PrintToString(words);

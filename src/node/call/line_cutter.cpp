@@ -5,6 +5,7 @@ namespace yarnwick::node {
 void LineCutter::clear() {
   partial_.clear();
   dropping_ = false;
+  cut_ = false;
 }
 
 }  // namespace yarnwick::node

@@ -20,6 +20,8 @@ class LineCutter {
   void clear();
   // The line gathered so far.
   std::string& partial() { return partial_; }
+  // While onLine runs: whether the line it was handed was cut.
+  bool cut() const { return cut_; }
 
  private:
   // Where the first CR or LF stands; the size when there is none.
@@ -35,6 +37,7 @@ class LineCutter {
   std::size_t limit_;
   std::string partial_;
   bool dropping_ = false;  // inside the tail of an overlong line
+  bool cut_ = false;
 };
 
 template <typename OnLine>
@@ -50,10 +53,11 @@ void LineCutter::feed(std::string_view bytes, OnLine&& onLine) {
     const std::size_t room = limit_ - std::min(partial_.size(), limit_);
     if (piece.size() < room && end == bytes.size()) {
       partial_ += piece;
-      return;
+      break;
     }
     const bool overlong = piece.size() >= room;
     const std::string_view line = piece.substr(0, overlong ? room : piece.size());
+    cut_ = overlong;
     if (partial_.empty()) {
       if (!line.empty()) onLine(line);
     } else {
@@ -64,6 +68,7 @@ void LineCutter::feed(std::string_view bytes, OnLine&& onLine) {
     dropping_ = overlong;
     bytes.remove_prefix(overlong ? room : end + 1);
   }
+  cut_ = false;
 }
 
 }  // namespace yarnwick::node

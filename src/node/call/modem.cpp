@@ -390,6 +390,13 @@ void Modem::endCall(ModemSink& sink) {
   if (!settings_.answered) result(ModemResult::kNoCarrier, sink);
 }
 
+void Modem::dropCarrier(ModemSink& sink) {
+  if (state_ == State::kOnline || state_ == State::kEscaped) return endCall(sink);
+  state_ = State::kCommand;
+  giveUpAt_.reset();
+  if (!settings_.answered) result(ModemResult::kNoCarrier, sink);
+}
+
 void Modem::lineDropped() {
   state_ = State::kCommand;
   reset();

@@ -47,6 +47,8 @@ class Modem {
   void answer(Millis now, ModemSink& sink);
   // The node ends the call: the caller hears NO CARRIER.
   void endCall(ModemSink& sink);
+  // The node drops the line whatever the modem was doing: NO CARRIER.
+  void dropCarrier(ModemSink& sink);
   // The caller's side dropped the line: ready for the next call.
   void lineDropped();
   State state() const { return state_; }

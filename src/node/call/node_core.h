@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "node/call/idle_limit.h"
 #include "node/call/modem.h"
 #include "node/call/outgoing_bytes.h"
 #include "node/call/terminal_server.h"
@@ -19,6 +21,9 @@ namespace yarnwick::node {
 struct NodeSettings {
   ModemSettings modem;
   TerminalSettings terminal;
+  // A caller that has not reached a host is hung up after this much
+  // silence; 0 never.
+  Millis idleLimit = 0;
 };
 
 struct NodeOutput {
@@ -27,6 +32,9 @@ struct NodeOutput {
   std::optional<HostAddress> openServer;
   bool closeServer = false;
   bool hangUpLine = false;  // the node drops the caller's line
+  std::string hangUpWhy;    // and why, for the operator's log
+  // What happened, for the operator's log: never a secret, never chat text.
+  std::vector<std::string> events;
 };
 
 class NodeCore : private ModemSink {
@@ -44,7 +52,12 @@ class NodeCore : private ModemSink {
   void serverClosed(std::string_view reason, NodeOutput& out);
   void callerHungUp(NodeOutput& out);
   void tick(Millis now, NodeOutput& out);
+  // The node is stopping: the call ends as a hang-up from the node's side
+  // would, with `reason` told to the server and the caller.
+  void stopping(std::string_view reason, NodeOutput& out);
   std::optional<Millis> nextDeadline() const;
+  // The speed answered in CONNECT.
+  int connectSpeed() { return lineSpeed_(); }
 
   Modem::State modemState() const { return modem_.state(); }
   TerminalServer::Stage terminalStage() const { return terminal_.stage(); }
@@ -62,6 +75,12 @@ class NodeCore : private ModemSink {
   void relay(Step step);
   // Hands the terminal server's output on to the caller and the node's I/O.
   void deliver(TerminalOutput& terminal);
+  // Silence counts only before a host is being reached.
+  bool silenceWatched() const;
+  // Called after each step: a stage in which silence is allowed keeps the
+  // idle limit from running.
+  void noteStage();
+  void hangUpSilent();
 
   NodeSettings settings_;
   Modem modem_;
@@ -70,6 +89,7 @@ class NodeCore : private ModemSink {
   // Server bytes held while the caller is in command mode after "+++",
   // capped as the line toward the caller is.
   OutgoingBytes held_;
+  IdleLimit idle_;
   NodeOutput* out_ = nullptr;  // the output of the call being handled
   Millis now_ = 0;             // the time last handed in
 };

@@ -26,7 +26,13 @@ constexpr std::string_view kUnreachable = "\r\n%Host unreachable: ";
 constexpr std::string_view kTlsRefused = "\r\n%TLS: ";
 constexpr std::string_view kNoLogin = "\r\n%Login: ";
 constexpr std::string_view kCleared = "\r\n%Call cleared - ";
+constexpr std::string_view kIdle = "\r\n%Idle timeout - no input for ";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kServerLineCut =
+    "*** The line above was longer than 8192 bytes: its end was cut off\r\n";
+constexpr std::string_view kCallerLineCut =
+    "*** Your line was longer than 8192 bytes: its end was cut off\r\n";
+static_assert(TerminalServer::kLineLimit == 8192, "the notices name the limit");
 
 // A failure reason comes from the system's own texts; it must not pass for
 // either word the caller waits for.
@@ -36,6 +42,13 @@ std::string hostStageSafe(std::string_view reason) {
     return "no answer";
   }
   return withoutControlBytes(reason);
+}
+
+// A host as the log names it; the caller typed it, so it is made safe.
+std::string hostForLog(const HostAddress& address) {
+  constexpr std::size_t kLongest = 100;
+  return withoutControlBytes(std::string_view(address.host).substr(0, kLongest)) + ":" +
+         withoutControlBytes(std::string_view(address.port).substr(0, kLongest));
 }
 
 }  // namespace
@@ -114,9 +127,12 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
       return refuse(kBadPort, out);
     case TelnetRequest::Kind::kHost:
       if (!hostAllowed(request.address, settings_.hosts, settings_.anyHost)) {
+        out.events.push_back("host refused: " + hostForLog(request.address) +
+                             " is not in the host table");
         return refuse(std::string(kNotServed) + request.address.host + " " + request.address.port,
                       out);
       }
+      reaching_ = hostForLog(request.address);
       if (!request.address.login.unavailable.empty()) {
         return notReached(kNoLogin, request.address.login.unavailable, out);
       }
@@ -131,6 +147,7 @@ void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
   if (stage_ != Stage::kOpening) return;
   stage_ = Stage::kRelaying;
   caller_.clear();
+  out.events.push_back("host reached: " + reaching_);
   out.toCaller += kOpened;
   if (settings_.raw) return;
   GatewayOutput lines;
@@ -151,7 +168,9 @@ void TerminalServer::tlsFailed(std::string_view reason, TerminalOutput& out) {
 void TerminalServer::notReached(std::string_view lead, std::string_view reason,
                                 TerminalOutput& out) {
   stage_ = Stage::kHostPrompt;
-  refuse(std::string(lead) + std::string(hostStageSafe(reason)), out);
+  const std::string why = hostStageSafe(reason);
+  out.events.push_back("host not reached: " + reaching_ + ": " + why);
+  refuse(std::string(lead) + why, out);
 }
 
 void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
@@ -179,6 +198,7 @@ void TerminalServer::callerLine(std::string_view line, Millis now, TerminalOutpu
   appendWithoutControlBytes(out.toCaller, codec_.asCarried(line));
   out.toCaller += kLineEnd;
   if (settings_.raw) return;
+  if (caller_.cut()) out.toCaller += kCallerLineCut;
   GatewayOutput lines;
   gateway_.fromCaller(codec_.fromLine(line), now, lines);
   deliver(lines, out);
@@ -197,6 +217,7 @@ void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutpu
   GatewayOutput lines;
   gateway_.fromServer(line, now, lines);
   deliver(lines, out);
+  if (server_.cut()) out.toCaller += kServerLineCut;
 }
 
 void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) {
@@ -209,8 +230,10 @@ void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) 
     serverLine(std::exchange(server_.partial(), std::string()), 0, out);
   }
   stage_ = Stage::kIdle;
+  out.clearedWhy = withoutControlBytes(reason);
+  out.events.push_back("host left: " + reaching_ + ": " + out.clearedWhy);
   out.toCaller += kCleared;
-  out.toCaller += withoutControlBytes(reason);
+  out.toCaller += out.clearedWhy;
   out.toCaller += kLineEnd;
   out.callCleared = true;
 }
@@ -226,6 +249,34 @@ void TerminalServer::tick(Millis now, TerminalOutput& out) {
 std::optional<Millis> TerminalServer::nextDeadline() const {
   if (stage_ != Stage::kRelaying || settings_.raw) return std::nullopt;
   return gateway_.nextDeadline();
+}
+
+void TerminalServer::timedOut(Millis limit, TerminalOutput& out) {
+  if (stage_ != Stage::kHostPrompt) return;
+  stage_ = Stage::kIdle;
+  out.toCaller += kIdle;
+  const Millis seconds = limit / 1000;
+  out.clearedWhy = std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  out.toCaller += out.clearedWhy;
+  out.toCaller += kLineEnd;
+  out.clearedWhy = "no input for " + out.clearedWhy;
+  out.callCleared = true;
+}
+
+void TerminalServer::stopping(std::string_view reason, TerminalOutput& out) {
+  if (stage_ == Stage::kIdle) return;
+  if (stage_ == Stage::kRelaying) {
+    out.toServer += "QUIT :";
+    out.toServer += reason;
+    out.toServer += kLineEnd;
+  }
+  if (stage_ == Stage::kOpening) out.closeServer = true;
+  stage_ = Stage::kIdle;
+  out.clearedWhy = reason;
+  out.toCaller += kCleared;
+  out.toCaller += reason;
+  out.toCaller += kLineEnd;
+  out.callCleared = true;
 }
 
 void TerminalServer::hangUp(TerminalOutput& out) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "node/call/line_cutter.h"
 #include "node/call/text_codec.h"
@@ -22,6 +23,9 @@ struct TerminalOutput {
   std::optional<HostAddress> openServer;
   bool closeServer = false;
   bool callCleared = false;  // the call is over from the node's side
+  std::string clearedWhy;    // and why, for the operator's log
+  // What happened, for the operator's log: never a secret, never chat text.
+  std::vector<std::string> events;
 };
 
 struct TerminalSettings {
@@ -52,6 +56,11 @@ class TerminalServer {
   std::optional<Millis> nextDeadline() const;
   // The call is over (either side): the IRC connection goes.
   void hangUp(TerminalOutput& out);
+  // The caller said nothing at the host prompt for `limit`: the call ends.
+  void timedOut(Millis limit, TerminalOutput& out);
+  // The node stops: the server is told why with a QUIT, the caller with the
+  // clearing text, and the call ends.
+  void stopping(std::string_view reason, TerminalOutput& out);
   Stage stage() const { return stage_; }
 
  private:
@@ -69,6 +78,7 @@ class TerminalServer {
   const TextCodec& codec_;
   Stage stage_ = Stage::kIdle;
   bool afterCr_ = false;  // an LF right after a CR ends no second line
+  std::string reaching_;  // the host being reached or relayed, for the log
   LineCutter caller_{kLineLimit};
   LineCutter server_{kLineLimit};
   Gateway gateway_;

@@ -10,9 +10,13 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "node/call/call_record.h"
+#include "node/call/line_pace.h"
 #include "node/call/outgoing_bytes.h"
+#include "node/call/server_backlog.h"
 #include "node/io/descriptor_io.h"
 #include "node/io/server_connection.h"
 #include "node/io/telnet_filter.h"
@@ -24,6 +28,10 @@ constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
 constexpr int kLastChunks = 64;           // read from the line after a hang-up
 constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
+// For the caller to take the node's last words when the node stops: with
+// the server's last lines, the stop stays well inside two seconds.
+constexpr Millis kStopWordsLimit = 300;
+constexpr std::string_view kStopReason = "node shutting down";
 // A host that stops taking data holds the caller back at this much.
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 // A read from the server smaller than this says the server sends little:
@@ -47,6 +55,7 @@ class CallRunner {
   CallEnding run();
 
  private:
+  CallEnding serve();
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
@@ -67,7 +76,16 @@ class CallRunner {
   // caller has gone.
   bool writeWaiting();
   void writeToServer();
+  // Ends the call when the server has stopped taking what waits for it.
+  void boundServerBacklog(Millis now);
   void hangUp();
+  // The line's events asked of poll, as far as its pace lets bytes through.
+  short lineEvents(Millis now);
+  // The call's last line in the operator's log.
+  void logEnd(std::string_view reason);
+  // The node stops: the call ends as the node's own hang-up would.
+  void stopCall();
+  void flushToLine(Millis limit);
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
   void flushToServer();
@@ -86,12 +104,20 @@ class CallRunner {
   Millis answerUntil_ = 0;  // see kAnswerWindow
   OutgoingBytes toLine_;
   OutgoingBytes toServer_;
+  ServerBacklog backlog_;
   TelnetFilter telnet_;
+  CallRecord record_;
+  LinePace toCallerPace_;
+  LinePace fromCallerPace_;
+  bool paceHoldsIn_ = false;  // set by lineEvents for the poll's time-out
+  bool paceHoldsOut_ = false;
+  std::string hangUpWhy_;  // why the node dropped the line
 };
 
 void CallRunner::closeServer() {
   server_.reset();
   toServer_.clear();
+  backlog_.clear();
 }
 
 bool CallRunner::serverOpen() const {
@@ -118,8 +144,11 @@ void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
 }
 
 void CallRunner::apply(NodeOutput& out) {
+  if (watch_.log) {
+    for (const std::string& event : out.events) watch_.log(event);
+  }
   if (out.closeServer) closeServer();
-  if (out.hangUpLine) lineDropped_ = true;
+  if (out.hangUpLine && !std::exchange(lineDropped_, true)) hangUpWhy_ = out.hangUpWhy;
   if (out.openServer) openServer(*out.openServer, out);
   if (watch_.telnet) {
     toLine_.add(TelnetFilter::toCaller(out.toCaller));
@@ -141,6 +170,10 @@ int CallRunner::pollTimeout(Millis now) const {
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
   if (gathering(now)) consider(gatherUntil_);
+  if (const auto stalled = backlog_.deadline()) consider(*stalled);
+  // A line held back by its pace is woken when its next character may go.
+  if (const auto next = toCallerPace_.nextAt(); next && paceHoldsOut_) consider(*next);
+  if (const auto next = fromCallerPace_.nextAt(); next && paceHoldsIn_) consider(*next);
   return static_cast<int>(wait);
 }
 
@@ -161,6 +194,7 @@ void CallRunner::readRestOfLine() {
 }
 
 void CallRunner::takeFromCaller(std::string bytes) {
+  record_.fromCaller += bytes.size();
   if (watch_.telnet) {
     std::string replies;
     bytes = telnet_.fromCaller(bytes, replies);
@@ -207,15 +241,38 @@ void CallRunner::hangUp() {
   toLine_.clear();
 }
 
+void CallRunner::flushToLine(Millis limit) {
+  const Millis until = steadyMillis() + limit;
+  for (Millis now = steadyMillis(); now < until && !toLine_.empty(); now = steadyMillis()) {
+    if (!writeSome(lineFd_, toLine_)) return;
+    pollfd fd{lineFd_, POLLOUT, 0};
+    if (!toLine_.empty() && poll(&fd, 1, static_cast<int>(until - now)) <= 0) return;
+  }
+}
+
+void CallRunner::stopCall() {
+  if (watch_.announceStop) {
+    NodeOutput out;
+    core_.stopping(kStopReason, out);
+    apply(out);
+    flushToLine(kStopWordsLimit);
+    flushToServer();
+    closeServer();
+  }
+  hangUp();
+}
+
 // False when the caller has gone.
 bool CallRunner::serveLine(short events) {
   bool read = false;
   if (events & POLLIN) {
     std::string bytes, error;
-    const ReadResult r = readSome(lineFd_, bytes, error);
+    const Millis now = steadyMillis();
+    const ReadResult r = readSome(lineFd_, bytes, error, fromCallerPace_.allowance(now));
     if (r == ReadResult::kClosed) return false;
     if (r == ReadResult::kData) {
       read = true;
+      fromCallerPace_.carried(bytes.size(), now);
       takeFromCaller(std::move(bytes));
     }
   }
@@ -261,19 +318,69 @@ void CallRunner::readGathered(Millis now) {
 }
 
 void CallRunner::writeToServer() {
-  if (server_->write(toServer_)) return;
+  const std::size_t before = toServer_.size();
+  const bool open = server_->write(toServer_);
+  backlog_.written(toServer_.size(), toServer_.size() < before, steadyMillis());
+  if (open) return;
   NodeOutput out;
   closeServer();
   core_.serverClosed("the host stopped taking data", out);
   apply(out);
 }
 
+void CallRunner::boundServerBacklog(Millis now) {
+  if (!serverOpen() || !backlog_.overdue(toServer_.size(), now)) return;
+  NodeOutput out;
+  closeServer();
+  core_.serverClosed(ServerBacklog::kReason, out);
+  apply(out);
+}
+
 bool CallRunner::writeWaiting() {
   if (serverOpen() && !toServer_.empty()) writeToServer();
-  return toLine_.empty() || writeSome(lineFd_, toLine_);
+  if (toLine_.empty()) return true;
+  const Millis now = steadyMillis();
+  const std::size_t before = toLine_.size();
+  const bool open = writeSome(lineFd_, toLine_, toCallerPace_.allowance(now));
+  const std::size_t written = before - std::min(before, toLine_.size());
+  record_.toCaller += written;
+  toCallerPace_.carried(written, now);
+  return open;
+}
+
+short CallRunner::lineEvents(Millis now) {
+  if (watch_.pace) {
+    const int speed = core_.connectSpeed();
+    toCallerPace_.setSpeed(speed);
+    fromCallerPace_.setSpeed(speed);
+  }
+  // The caller waits while the host is not taking what it sent.
+  const bool wantIn = toServer_.size() < kServerLimit;
+  paceHoldsIn_ = wantIn && fromCallerPace_.allowance(now) == 0;
+  paceHoldsOut_ = !toLine_.empty() && toCallerPace_.allowance(now) == 0;
+  const bool in = wantIn && !paceHoldsIn_;
+  const bool out = !toLine_.empty() && !paceHoldsOut_;
+  return static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0));
+}
+
+void CallRunner::logEnd(std::string_view reason) {
+  if (watch_.log) watch_.log(callEndedLine(record_, steadyMillis(), reason));
 }
 
 CallEnding CallRunner::run() {
+  record_.started = steadyMillis();
+  const CallEnding ending = serve();
+  if (ending == CallEnding::kStopped) {
+    logEnd(kStopReason);
+  } else if (lineDropped_) {
+    logEnd("the node hung up: " + hangUpWhy_);
+  } else {
+    logEnd("caller hung up");
+  }
+  return ending;
+}
+
+CallEnding CallRunner::serve() {
   makeNonBlocking(lineFd_);
   if (watch_.telnet) toLine_.add(telnet_.greeting());
   NodeOutput opened;
@@ -293,15 +400,14 @@ CallEnding CallRunner::run() {
       return CallEnding::kCallerGone;
     }
     readGathered(now);
+    boundServerBacklog(now);
     if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
       hangUp();
       return CallEnding::kCallerGone;
     }
 
     std::array<pollfd, 3> fds{};
-    // The caller waits while the host is not taking what it sent.
-    const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
-    fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
+    fds[0] = {lineFd_, lineEvents(now), 0};
     fds[1] = {stopFd_, POLLIN, 0};
     fds[2] = {server_ ? server_->fd() : -1, serverEvents(now), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
@@ -309,7 +415,7 @@ CallEnding CallRunner::run() {
       return CallEnding::kCallerGone;
     }
     if (fds[1].revents & POLLIN) {
-      hangUp();
+      stopCall();
       return CallEnding::kStopped;
     }
     if (fds[0].revents != 0 && !serveLine(fds[0].revents)) {

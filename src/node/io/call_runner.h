@@ -3,6 +3,7 @@
 // server's bytes and the passing time through the node's logic until the
 // caller hangs up or the node is told to stop.
 #include <functional>
+#include <string_view>
 
 #include "node/call/node_core.h"
 
@@ -20,6 +21,16 @@ struct LineWatch {
   // While a server sends little, what it sends is gathered this long and
   // passed on together; 0 passes every read on at once.
   Millis gather = 0;
+  // The node's stop is told to both sides (a QUIT to the server, the
+  // clearing text and NO CARRIER to the caller); without it the call just
+  // ends, as when the client running the node goes.
+  bool announceStop = false;
+  // Bytes both ways on the caller's line go at the speed answered in
+  // CONNECT, ten bits a character.
+  bool pace = false;
+  // Takes the call's lines for the operator's log (events, the end with
+  // its figures); empty: nothing is logged.
+  std::function<void(std::string_view)> log;
 };
 
 // stopFd: polls readable when the node is to stop; -1 for never.

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -14,13 +15,14 @@ constexpr std::size_t kReadSize = 4096;
 
 }  // namespace
 
-bool writeSome(int fd, OutgoingBytes& pending) {
-  while (!pending.empty()) {
-    const std::string_view bytes = pending.next();
+bool writeSome(int fd, OutgoingBytes& pending, std::size_t limit) {
+  while (!pending.empty() && limit > 0) {
+    const std::string_view bytes = pending.next().substr(0, limit);
     ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       pending.written(static_cast<std::size_t>(n));
+      limit -= static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -29,9 +31,9 @@ bool writeSome(int fd, OutgoingBytes& pending) {
   return true;
 }
 
-ReadResult readSome(int fd, std::string& into, std::string& error) {
+ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t limit) {
   std::array<char, kReadSize> buffer{};
-  const ssize_t n = read(fd, buffer.data(), buffer.size());
+  const ssize_t n = read(fd, buffer.data(), std::min(buffer.size(), limit));
   if (n > 0) {
     into.assign(buffer.data(), static_cast<std::size_t>(n));
     return ReadResult::kData;

@@ -1,18 +1,21 @@
 #pragma once
 // Moving bytes through a non-blocking descriptor (a socket or a line)
 // without ever waiting on it.
+#include <cstdint>
 #include <string>
 
 #include "node/call/outgoing_bytes.h"
 
 namespace yarnwick::node {
 
-// Writes what the descriptor takes now; false when the other end is gone.
-bool writeSome(int fd, OutgoingBytes& pending);
+// Writes what the descriptor takes now, at most `limit` bytes; false when
+// the other end is gone.
+bool writeSome(int fd, OutgoingBytes& pending, std::size_t limit = SIZE_MAX);
 
 enum class ReadResult { kData, kNothing, kClosed };
 
-// Replaces `into` with what one read brought; the reason in `error` on kClosed.
-ReadResult readSome(int fd, std::string& into, std::string& error);
+// Replaces `into` with what one read of at most `limit` bytes brought; the
+// reason in `error` on kClosed.
+ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t limit = SIZE_MAX);
 
 }  // namespace yarnwick::node

@@ -37,7 +37,11 @@ struct EmbeddedNode::Impl {
   void serve() {
     const TextCodec codec(lineCharset(options));
     NodeCore core(options.settings, codec, [this] { return speed.load(); });
-    serveCaller(lineFd, core, stop[0], LineWatch{{}, false, options.gather});
+    // Nothing is logged: the client's screen is the terminal.
+    LineWatch watch;
+    watch.gather = options.gather;
+    watch.pace = options.pace;  // at the speed the client set on its port
+    serveCaller(lineFd, core, stop[0], watch);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "node/program/descriptor_budget.h"
 #include "node/program/node_options.h"
 #include "node/program/node_service.h"
 
@@ -61,7 +62,13 @@ int main(int argc, char** argv) {
     std::cerr << "yarnwick-node: " << problem << "\n";
     return 2;
   }
-  if (options.listen) options.listen->inheritedFd = socketFromSystemd();
+  if (options.listen) {
+    if (const std::string shortfall = descriptorShortfall(options.lines); !shortfall.empty()) {
+      std::cerr << "yarnwick-node: " << shortfall << "\n";
+      return 2;
+    }
+    options.listen->inheritedFd = socketFromSystemd();
+  }
   const int stopFd = stopSignals();
   try {
     if (options.ptyLink) {

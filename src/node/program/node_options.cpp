@@ -78,6 +78,14 @@ constexpr std::array kOptionRules{
                [](NodeOptions& o, const std::string& v) {
                  o.lines = parseBounded(v, 1, 1000, "bad number of lines");
                }},
+    OptionRule{"--per-address", true,
+               [](NodeOptions& o, const std::string& v) {
+                 o.perAddress = parseBounded(v, 1, 1000, "bad number of lines per address");
+               }},
+    OptionRule{"--idle", true,
+               [](NodeOptions& o, const std::string& v) {
+                 o.idleSeconds = parseBounded(v, 0, 86400, "bad idle time");
+               }},
     OptionRule{"--gather", true,
                [](NodeOptions& o, const std::string& v) {
                  o.gather = parseBounded(v, 0, 1000, "bad gathering time");
@@ -85,6 +93,8 @@ constexpr std::array kOptionRules{
     OptionRule{"--answered", false,
                [](NodeOptions& o, const std::string&) { o.settings.modem.answered = true; }},
     OptionRule{"--telnet", false, [](NodeOptions& o, const std::string&) { o.telnet = true; }},
+    OptionRule{"--quiet", false, [](NodeOptions& o, const std::string&) { o.quiet = true; }},
+    OptionRule{"--pace", false, [](NodeOptions& o, const std::string&) { o.pace = true; }},
     OptionRule{"--any-host", false,
                [](NodeOptions& o, const std::string&) { o.settings.terminal.anyHost = true; }},
     OptionRule{"--busy", false,
@@ -178,6 +188,12 @@ std::string nodeUsage() {
          "                         is sent ASCII, an 8N1 caller code page 437\n"
          "  --lines N              callers served at once on --listen (8); one\n"
          "                         more hears BUSY and is hung up\n"
+         "  --per-address N        lines one caller's address may hold at once\n"
+         "                         (half of --lines, at least 1); beyond, BUSY\n"
+         "  --idle SECONDS         a --listen caller that has not reached a host\n"
+         "                         and sends nothing for SECONDS (120) is hung up,\n"
+         "                         at the modem or at \"Which Host?\"; a call that\n"
+         "                         relays IRC may be quiet for ever; 0: never\n"
          "  --gather MS            while a server sends little, its lines are\n"
          "                         gathered MS milliseconds (250) and passed on\n"
          "                         together; a line after a pause, and the answer\n"
@@ -187,6 +203,15 @@ std::string nodeUsage() {
          "                         modem dialling TCP) has already connected\n"
          "  --telnet               callers speak telnet: option negotiation is\n"
          "                         answered and taken out of the bytes\n"
+         "  --pace                 carry the bytes both ways at the speed answered\n"
+         "                         in CONNECT, ten bits a character, as a real\n"
+         "                         line would: 2400 bit/s is 240 characters a\n"
+         "                         second; what waits beyond 64 KiB is lost, and\n"
+         "                         the caller is told\n"
+         "  --quiet                no call log: without it each call's start\n"
+         "                         (line, caller's address), the host reached and\n"
+         "                         its end (duration, bytes each way, why) go to\n"
+         "                         standard error, one line each\n"
          "  --raw                  pass IRC traffic unchanged (an early server)\n"
          "  --busy                 the next call answers BUSY\n"
          "  --no-answer            the next call is not answered at all\n"

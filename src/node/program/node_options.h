@@ -1,6 +1,7 @@
 #pragma once
 // The node's options, the same words on its command line and, inside the
 // client, in the text the client hands to its embedded node.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,13 @@ struct NodeOptions {
   std::optional<std::string> ptyLink;
   std::optional<ListenAddress> listen;
   std::optional<std::string> device;
-  int speed = 0;        // 0: the speed the caller set, or the default
-  int lines = 8;        // callers served at once on --listen
-  bool telnet = false;  // callers speak telnet (IAC sequences)
+  int speed = 0;          // 0: the speed the caller set, or the default
+  int lines = 8;          // callers served at once on --listen
+  int perAddress = 0;     // of those, from one address; 0: half the lines
+  int idleSeconds = 120;  // silence before a host is reached, on --listen
+  bool telnet = false;    // callers speak telnet (IAC sequences)
+  bool quiet = false;     // no call log on standard error
+  bool pace = false;      // the line carries bytes at its CONNECT speed
   // Milliseconds a server's lines are gathered while it sends little.
   int gather = kDefaultGather;
   // The file the hosts' passwords are read from.
@@ -40,6 +45,11 @@ constexpr int kDefaultLineSpeed = 2400;
 // The speed given with --speed, else the fallback.
 inline int configuredSpeed(const NodeOptions& options, int fallback = kDefaultLineSpeed) {
   return options.speed > 0 ? options.speed : fallback;
+}
+
+// Lines one address may hold: --per-address, else half the lines.
+inline int linesPerAddress(const NodeOptions& options) {
+  return options.perAddress > 0 ? options.perAddress : std::max(1, options.lines / 2);
 }
 
 // The framing decides what the caller can be sent: 7E1 carries ASCII only.

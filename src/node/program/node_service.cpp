@@ -8,6 +8,7 @@
 #include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
 #include "node/program/call_board.h"
+#include "node/program/call_log.h"
 #include "node/program/pty_line.h"
 #include "node/program/serial_device.h"
 #include "node/program/tcp_listener.h"
@@ -15,19 +16,34 @@
 namespace yarnwick::node {
 namespace {
 
-// What a caller beyond the node's lines hears before it is hung up.
-constexpr std::string_view kBusy = "\r\nBUSY\r\n";
-
 // --busy and --no-answer are for the next call only.
 void firstCallTaken(NodeSettings& settings) {
   settings.modem.busyNextCall = false;
   settings.modem.noAnswerNextCall = false;
 }
 
-void turnAway(int caller) {
-  [[maybe_unused]] const ssize_t n = send(caller, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
-  shutdown(caller, SHUT_WR);
-  close(caller);
+// Why no line is free for the caller: every one is taken, or as many as
+// one address may hold; empty when one is free.
+std::string noLineFor(CallBoard& calls, const TcpCaller& caller, const NodeOptions& options) {
+  if (calls.active() >= static_cast<std::size_t>(options.lines)) return "every line is taken";
+  const int share = linesPerAddress(options);
+  if (calls.activeFrom(caller.address) >= static_cast<std::size_t>(share)) {
+    return "its address holds " + std::to_string(share) + (share == 1 ? " line" : " lines");
+  }
+  return {};
+}
+
+// A line of the standalone node: its stop is told to both sides of a call,
+// and its calls are logged.
+LineWatch watchFor(const NodeOptions& options, std::function<void(std::string_view)> log,
+                   bool telnet = false) {
+  LineWatch watch;
+  watch.telnet = telnet;
+  watch.gather = options.gather;
+  watch.announceStop = true;
+  watch.pace = options.pace;
+  watch.log = std::move(log);
+  return watch;
 }
 
 }  // namespace
@@ -37,11 +53,13 @@ void servePty(const NodeOptions& options, int stopFd,
   PtyLine line(*options.ptyLink);
   const TextCodec codec(lineCharset(options));
   NodeSettings settings = options.settings;
+  const CallLog log(options.quiet);
   ready(line.slavePath());
   while (line.awaitCaller(stopFd)) {
     NodeCore core(settings, codec,
                   [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
-    if (serveCaller(line.fd(), core, stopFd, LineWatch{{}, false, options.gather}) ==
+    log.write(1, "call on " + line.slavePath());
+    if (serveCaller(line.fd(), core, stopFd, watchFor(options, log.forLine(1))) ==
         CallEnding::kStopped) {
       return;
     }
@@ -55,20 +73,25 @@ void serveTcp(const NodeOptions& options, int stopFd,
                              ? TcpListener(options.listen->inheritedFd)
                              : TcpListener(options.listen->address, options.listen->port);
   NodeSettings settings = options.settings;
+  settings.idleLimit = static_cast<Millis>(options.idleSeconds) * 1000;
+  const CallLog log(options.quiet);
   CallBoard calls;
   ready(std::to_string(listener.port()));
   while (true) {
-    const int caller = listener.acceptCaller(stopFd);
-    if (caller < 0) return;
-    if (calls.active() >= static_cast<std::size_t>(options.lines)) {
-      turnAway(caller);
+    const TcpCaller caller = listener.acceptCaller(stopFd);
+    if (caller.fd < 0) return;
+    const std::string from = caller.address + " port " + caller.port;
+    if (const std::string full = noLineFor(calls, caller, options); !full.empty()) {
+      log.write(0, "busy: call from " + from + " turned away: " + full);
+      turnAway(caller.fd);
       continue;
     }
-    calls.start([&options, settings, caller, stopFd] {
+    calls.start(caller.address, [&options, &log, settings, fd = caller.fd, stopFd, from](int line) {
       const TextCodec codec(lineCharset(options));
       NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
-      serveCaller(caller, core, stopFd, LineWatch{{}, options.telnet, options.gather});
-      close(caller);
+      log.write(line, "call from " + from);
+      serveCaller(fd, core, stopFd, watchFor(options, log.forLine(line), options.telnet));
+      close(fd);
     });
     firstCallTaken(settings);
   }
@@ -78,7 +101,9 @@ void serveDevice(const NodeOptions& options, int stopFd) {
   SerialDevice line(*options.device, options.speed, options.settings.modem.sevenBit);
   const TextCodec codec(lineCharset(options));
   NodeCore core(options.settings, codec, [&] { return configuredSpeed(options); });
-  const LineWatch watch{[&] { return line.callerDropped(); }, false, options.gather};
+  const CallLog log(options.quiet);
+  LineWatch watch = watchFor(options, log.forLine(1));
+  watch.carrierLost = [&] { return line.callerDropped(); };
   while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {
   }
 }

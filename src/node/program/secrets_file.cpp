@@ -24,8 +24,14 @@ std::string readOpenFile(int fd) {
   return text;
 }
 
-std::string modeProblem(const std::string& path, mode_t mode) {
-  if ((mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+// A file another user owns could be changed by them, whatever its mode:
+// it must be the node's own, or root's.
+std::string modeProblem(const std::string& path, const struct stat& info) {
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    return path + " belongs to another user (uid " + std::to_string(info.st_uid) +
+           "); it must be the node's own user's or root's";
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
   return path + " is open to its group or others; make it readable by its owner only";
 }
 
@@ -52,7 +58,7 @@ SecretsRead readSecretsFile(const std::string& path) {
   SecretsRead result;
   if (fstat(fd, &info) != 0) {
     result.error = path + ": " + std::strerror(errno);
-  } else if (std::string problem = modeProblem(path, info.st_mode); !problem.empty()) {
+  } else if (std::string problem = modeProblem(path, info); !problem.empty()) {
     result.error = std::move(problem);
   } else {
     result = parseSecrets(readOpenFile(fd), path);
@@ -64,7 +70,7 @@ SecretsRead readSecretsFile(const std::string& path) {
 std::string ownerOnlyProblem(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
-  return modeProblem(path, info.st_mode);
+  return modeProblem(path, info);
 }
 
 SecretsRead parseSecrets(std::string_view text, const std::string& path) {

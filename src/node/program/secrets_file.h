@@ -26,11 +26,13 @@ struct SecretsRead {
   std::string error;  // names the file; empty when it was read
 };
 
-// Refuses a file that its group or others may read or write.
+// Refuses a file that its group or others may read or write, or that
+// belongs to a user other than the node's own or root.
 SecretsRead readSecretsFile(const std::string& path);
 
 // Why a file holding a secret (a password, a private key) may not be used,
-// naming it; empty when it is there and only its owner may read it.
+// naming it; empty when it is there, its owner is the node's user or root,
+// and only its owner may read it.
 std::string ownerOnlyProblem(const std::string& path);
 
 // Takes apart the file's text; an error names the line.

@@ -12,8 +12,36 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace yarnwick::node {
+namespace {
+
+constexpr std::string_view kBusy = "\r\nBUSY\r\n";
+// How long the listener rests after running out of descriptors: calls
+// that end give theirs back meanwhile, and the loop does not spin.
+constexpr int kRestMillis = 200;
+
+TcpCaller describe(int fd, const sockaddr_storage& peer, socklen_t length) {
+  TcpCaller caller;
+  caller.fd = fd;
+  std::array<char, NI_MAXHOST> host{};
+  std::array<char, NI_MAXSERV> service{};
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), length, host.data(), host.size(),
+                  service.data(), service.size(), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+    caller.address = host.data();
+    caller.port = service.data();
+  }
+  return caller;
+}
+
+}  // namespace
+
+void turnAway(int caller) {
+  [[maybe_unused]] const ssize_t n = send(caller, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
+  shutdown(caller, SHUT_WR);
+  close(caller);
+}
 
 TcpListener::TcpListener(const std::string& address, const std::string& port) {
   addrinfo hints{};
@@ -36,11 +64,17 @@ TcpListener::TcpListener(const std::string& address, const std::string& port) {
     throw std::runtime_error("listen: " + reason);
   }
   learnPort();
+  holdReserve();
 }
 
 TcpListener::TcpListener(int listeningFd) : fd_(listeningFd) {
   fcntl(fd_, F_SETFD, FD_CLOEXEC);
   learnPort();
+  holdReserve();
+}
+
+void TcpListener::holdReserve() {
+  if (reserve_ < 0) reserve_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 void TcpListener::learnPort() {
@@ -53,19 +87,38 @@ void TcpListener::learnPort() {
 
 TcpListener::~TcpListener() {
   close(fd_);
+  if (reserve_ >= 0) close(reserve_);
 }
 
-int TcpListener::acceptCaller(int stopFd) const {
+bool TcpListener::turnAwayForWantOfDescriptors(int stopFd) {
+  if (reserve_ >= 0) {
+    close(reserve_);
+    reserve_ = -1;
+    const int caller = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (caller >= 0) turnAway(caller);
+    holdReserve();
+  }
+  pollfd stop{stopFd, POLLIN, 0};
+  return poll(&stop, 1, kRestMillis) == 0;
+}
+
+TcpCaller TcpListener::acceptCaller(int stopFd) {
   while (true) {
     std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return -1;
-    if (fds[1].revents & POLLIN) return -1;
+    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return {};
+    if (fds[1].revents & POLLIN) return {};
     if (!(fds[0].revents & POLLIN)) continue;
-    const int caller = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (caller < 0) continue;
+    holdReserve();  // taken back as soon as a descriptor is free again
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int caller = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (caller < 0) {
+      if ((errno == EMFILE || errno == ENFILE) && !turnAwayForWantOfDescriptors(stopFd)) return {};
+      continue;
+    }
     const int on = 1;
     setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return caller;
+    return describe(caller, peer, length);
   }
 }
 
