@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "node/io/descriptor_io.h"
 #include "node/call/outgoing_bytes.h"
+#include "node/io/descriptor_io.h"
 #include "node/io/server_connection.h"
 #include "node/io/telnet_filter.h"
 
@@ -28,7 +28,9 @@ constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lin
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 // A read from the server smaller than this says the server sends little:
 // what comes next is gathered (see LineWatch::gather). A server that sends
-// more is read as fast as it sends.
+// more is read as fast as it sends, and while the node gathers, this much
+// waiting ends the gathering: a server that sends a burst after a quiet
+// spell is read at once, before its own buffers fill and it drops the link.
 constexpr std::size_t kSmallRead = 2048;
 // For this long after the caller sent something, the server is read at
 // once: its answer may take a round trip to come.
@@ -54,9 +56,11 @@ class CallRunner {
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
-  bool gathering(Millis now) const { return serverOpen() && now < gatherUntil_; }
-  // The events asked of the server now: none for reading while gathering.
-  short serverEvents(Millis now) const;
+  bool gathering() const { return gatherUntil_ != 0; }
+  // While gathering, the server's socket reads as readable only once more
+  // than a small read waits (a low-water mark); the mark follows a change.
+  void followLowWater(bool wasGathering);
+  void stopGathering();
   bool serveLine(short events);
   void serveServer(short events);
   // Once the gathering time is over the server has most likely sent more:
@@ -79,9 +83,9 @@ class CallRunner {
   std::unique_ptr<ServerConnection> server_;
   bool lineDropped_ = false;  // the node has ended the call on its side
   Millis connectDeadline_ = 0;
-  // Until then the server's bytes are left to gather in the socket, so that
-  // the caller's line, and the client at its other end, wake once for
-  // several of the server's lines and not once for each.
+  // Until then (0: not gathering) the server's bytes are left to gather in
+  // the socket, so that the caller's line, and the client at its other end,
+  // wake once for several of the server's lines and not once for each.
   Millis gatherUntil_ = 0;
   Millis answerUntil_ = 0;  // see kAnswerWindow
   OutgoingBytes toLine_;
@@ -90,6 +94,7 @@ class CallRunner {
 };
 
 void CallRunner::closeServer() {
+  gatherUntil_ = 0;
   server_.reset();
   toServer_.clear();
 }
@@ -140,14 +145,17 @@ int CallRunner::pollTimeout(Millis now) const {
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
-  if (gathering(now)) consider(gatherUntil_);
+  if (gathering()) consider(gatherUntil_);
   return static_cast<int>(wait);
 }
 
-short CallRunner::serverEvents(Millis now) const {
-  if (!server_) return 0;
-  const short events = server_->events(!toServer_.empty());
-  return gathering(now) ? static_cast<short>(events & ~POLLIN) : events;
+void CallRunner::followLowWater(bool wasGathering) {
+  if (!server_ || wasGathering == gathering()) return;
+  setReadLowWater(server_->fd(), gathering() ? static_cast<int>(kSmallRead) : 1);
+}
+
+void CallRunner::stopGathering() {
+  followLowWater(std::exchange(gatherUntil_, 0) != 0);
 }
 
 // What the caller sent before it went is handled before the call ends: a
@@ -170,7 +178,7 @@ void CallRunner::takeFromCaller(std::string bytes) {
   core_.fromCaller(bytes, steadyMillis(), out);
   // The server's answer to what the caller just sent is passed on at once.
   if (!out.toServer.empty()) {
-    gatherUntil_ = 0;
+    if (serverOpen()) stopGathering();
     answerUntil_ = steadyMillis() + kAnswerWindow;
   }
   apply(out);
@@ -237,6 +245,9 @@ void CallRunner::serveServer(short events) {
     return;
   }
   if (events & (POLLIN | POLLHUP | POLLERR)) {
+    // Readable while gathering: more than a small read waits, or the
+    // server has gone. Either way this gathering is over.
+    const bool wasGathering = std::exchange(gatherUntil_, 0) != 0;
     std::string bytes, error;
     const ReadResult r = server_->read(bytes, error);
     if (r == ReadResult::kData) {
@@ -246,6 +257,7 @@ void CallRunner::serveServer(short events) {
       }
       core_.fromServer(bytes, now, out);
     }
+    followLowWater(wasGathering);
     if (r == ReadResult::kClosed) {
       closeServer();
       core_.serverClosed(error, out);
@@ -255,8 +267,7 @@ void CallRunner::serveServer(short events) {
 }
 
 void CallRunner::readGathered(Millis now) {
-  if (gatherUntil_ == 0 || now < gatherUntil_ || !serverOpen()) return;
-  gatherUntil_ = 0;
+  if (!gathering() || now < gatherUntil_) return;
   serveServer(POLLIN);
 }
 
@@ -303,7 +314,8 @@ CallEnding CallRunner::run() {
     const short lineIn = toServer_.size() < kServerLimit ? POLLIN : 0;
     fds[0] = {lineFd_, static_cast<short>(lineIn | (toLine_.empty() ? 0 : POLLOUT)), 0};
     fds[1] = {stopFd_, POLLIN, 0};
-    fds[2] = {server_ ? server_->fd() : -1, serverEvents(now), 0};
+    fds[2] = {-1, 0, 0};
+    if (server_) fds[2] = {server_->fd(), server_->events(!toServer_.empty()), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::kCallerGone;

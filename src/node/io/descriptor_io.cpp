@@ -43,4 +43,8 @@ ReadResult readSome(int fd, std::string& into, std::string& error) {
   return ReadResult::kClosed;
 }
 
+void setReadLowWater(int fd, int bytes) {
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
+
 }  // namespace yarnwick::node
