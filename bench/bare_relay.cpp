@@ -2,7 +2,7 @@
 // set-up in wakes and system calls: a node thread that logs in to the flood
 // server, gathers its lines for the gathering time, reads them and passes them
 // over a socket pair, and a main thread that sleeps on that pair and the
-// keyboard and writes what came to its terminal as it is, the two on one CPU.
+// keyboard and writes what came to its terminal as it is.
 // No parsing, no screen. Its CPU per paced line is the floor under the
 // client's figure.
 //
@@ -20,8 +20,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-
-#include "platform/shared_cpu.h"
 
 namespace {
 
@@ -88,8 +86,6 @@ int main(int argc, char** argv) {
   if (!writeAll(server, kLogin.data(), kLogin.size())) return 1;
   std::array<int, 2> pair{};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()) != 0) return 1;
-  // Both threads on one CPU, as the client keeps its own.
-  yarnwick::shareCurrentCpu();
   std::thread node(relayServer, server, pair[1], gatherMs);
   node.detach();
 
