@@ -15,7 +15,7 @@ namespace {
 int parseSpeed(const std::string& text) {
   int speed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-  if (error != std::errc() || end != text.data() + text.size() || speedCode(speed) == B0) {
+  if (error != std::errc() || end != text.data() + text.size() || !isLineSpeed(speed)) {
     throw std::invalid_argument("unsupported speed: " + text);
   }
   return speed;
