@@ -3,7 +3,8 @@
 # (installed here when missing and run as root; they are not test dependencies).
 #   scripts/bench.sh [--lines N] [--big-lines N] [--paced-seconds S] [--idle-seconds S]
 #                    [--keys N] [--repeat R] [--only-yarnwick]
-#                    [--figures idle,flood,paced,key,tcp,big]
+#                    [--latency-seconds S] [--slow-seconds S] [--callers 1,16,64,256]
+#                    [--figures idle,flood,paced,latency,burst,key,tcp,big]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,5 +16,5 @@ if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
 fi
 # A build of its own, optimised, whatever the test build was configured with.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target yarnwick bare-relay >/dev/null
+cmake --build build-bench -j"$(nproc)" --target yarnwick yarnwick-node bare-relay >/dev/null
 exec python3 bench/bench.py --client build-bench/yarnwick "$@"

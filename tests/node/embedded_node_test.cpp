@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -197,6 +199,10 @@ bool sendLikeAStrictServer(int fd, int lines, int linesPerMilli) {
   constexpr int kSocketBuffer = 4096;  // so that its own buffer, not the kernel's, takes the rest
   constexpr auto kLimit = std::chrono::seconds(20);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+  // Each write goes out at once: small writes held back for an
+  // acknowledgement would stall so small a buffer whatever the node does.
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   const auto start = std::chrono::steady_clock::now();
   std::string waiting;
