@@ -1037,11 +1037,12 @@ def main():
             return ""
         kept = f.get("kept", 0)
         if "sent" in f:
-            return f"{f['delivered']:.0f} of {f['sent']:.0f} lines, {kept:.0f} links kept"
-        return f"{f['delivered']:.0f} lines, link {'kept' if kept else 'closed'}"
+            links = f["sent"] / BURST_LINES
+            return f"{f['delivered']:,.0f} of {f['sent']:,.0f} lines, {kept:.0f} of {links:.0f} links kept"
+        return f"{f['delivered']:,.0f} lines, link {'kept' if kept else 'closed'}"
 
     if "burst" in wanted:
-        alone(f"{BURST_LINES} lines after a quiet second, through the client",
+        alone(f"{BURST_LINES:,} lines after a quiet second, through the client",
               burst_text(fig.get(("Yarnwick", "burst"))))
         for n in callers:
             alone(f"the same on `yarnwick-node --listen`, {n} caller{'s' if n > 1 else ''}",
