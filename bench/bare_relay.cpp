@@ -2,11 +2,12 @@
 // set-up in wakes and system calls: a node thread that logs in to the flood
 // server, gathers its lines for the gathering time, reads them and passes them
 // over a socket pair, and a main thread that sleeps on that pair and the
-// keyboard and writes what came to its terminal as it is, the two on one CPU.
+// keyboard and writes what came to its terminal as it is.
 // No parsing, no screen. Its CPU per paced line is the floor under the
-// client's figure.
+// client's figure. With "one-thread" the main thread reads the server
+// itself: the floor of a client that wakes once a line instead of twice.
 //
-//   bare-relay PORT [GATHER_MS]     (the flood server on 127.0.0.1:PORT)
+//   bare-relay PORT [GATHER_MS [one-thread]]   (the flood server on 127.0.0.1:PORT)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,8 +21,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-
-#include "platform/shared_cpu.h"
 
 namespace {
 
@@ -76,20 +75,34 @@ void relayServer(int server, int link, int gatherMs) {
 
 }  // namespace
 
+// The main thread sleeps on the server and the keyboard and writes what the
+// server sent to the terminal, with no thread in between.
+int relayAlone(int server) {
+  std::array<char, kBlock> block{};
+  std::array<pollfd, 2> waits{{{server, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
+  for (;;) {
+    if (poll(waits.data(), waits.size(), -1) < 0) return 1;
+    if (waits[1].revents != 0 && read(STDIN_FILENO, block.data(), block.size()) <= 0) return 0;
+    if (waits[0].revents == 0) continue;
+    const ssize_t n = recv(server, block.data(), block.size(), MSG_DONTWAIT);
+    if (n == 0) return 0;
+    if (n > 0 && !writeAll(STDOUT_FILENO, block.data(), static_cast<std::size_t>(n))) return 1;
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: bare-relay PORT [GATHER_MS]\n", stderr);
+    std::fputs("usage: bare-relay PORT [GATHER_MS [one-thread]]\n", stderr);
     return 2;
   }
   const int port = std::atoi(argv[1]);
-  const int gatherMs = argc > 2 ? std::atoi(argv[2]) : 250;
+  const int gatherMs = argc > 2 ? std::atoi(argv[2]) : 0;
   const int server = connectToFloodServer(port);
   constexpr std::string_view kLogin = "NICK joe\r\nUSER joe 0 * :joe\r\n";
   if (!writeAll(server, kLogin.data(), kLogin.size())) return 1;
+  if (argc > 3 && std::string_view(argv[3]) == "one-thread") return relayAlone(server);
   std::array<int, 2> pair{};
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair.data()) != 0) return 1;
-  // Both threads on one CPU, as the client keeps its own.
-  yarnwick::shareCurrentCpu();
   std::thread node(relayServer, server, pair[1], gatherMs);
   node.detach();
 

@@ -12,13 +12,23 @@ Every client is measured the same way, each in its own run:
   paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line; the
              same for a bare relay (bench/bare_relay.cpp, built beside the client), the floor that the
              wakes of the default set-up set on this machine
+  latency    channel lines at 32 a second for --latency-seconds and at one a second for --slow-seconds,
+             each marked with a token; the time from the line leaving the server until the client has
+             written its token to its terminal (its own pty, no tmux in between): median, p99, max
+  burst      20 lines at 32 a second, a quiet second, then 50,000 lines from a strict server (one that
+             closes the link once more than 32 KiB wait unread in its own buffer): through the client, and
+             through `yarnwick-node --listen` with each of --callers callers, a strict server for each;
+             the lines delivered and the links kept
   keystroke  time from a key written to the client's terminal until the terminal shows it; the same for
              a raw echo (cat on a raw pty), the floor that the pty round trip sets on this machine
-The tmux server's CPU in the same runs is reported apart. Each figure is the median of --repeat runs.
+The tmux server's CPU in the same runs is reported apart. Each figure is the median of --repeat runs. The
+machine's load is given as it was when the run began and the highest it was while the run went on.
 
 Prints one table, with the date and the machine. Usage:
   bench/bench.py [--lines N] [--big-lines N] [--paced-seconds S] [--keys N] [--repeat R]
-                 [--client PATH] [--only-yarnwick] [--figures idle,flood,paced,key,tcp,big]
+                 [--latency-seconds S] [--slow-seconds S] [--callers 1,16,64,256] [--node-options WORDS]
+                 [--client PATH] [--only-yarnwick]
+                 [--figures idle,flood,paced,latency,burst,key,tcp,big]
 """
 import argparse
 import datetime
@@ -305,7 +315,8 @@ class Yarnwick(Client):
         if self.tcp_line:
             env["YARNWICK_COM1"] = self.tcp_line
         else:
-            env["YARNWICK_NODE_OPTIONS"] = f"--host irc=127.0.0.1:{port}"
+            extra = getattr(self.args, "node_options", "")
+            env["YARNWICK_NODE_OPTIONS"] = f"--host irc=127.0.0.1:{port} {extra}".strip()
         return env
 
     connected = "Yarnwick:"
@@ -367,6 +378,15 @@ class BareRelay(Client):
 
     def command(self, port):
         return f"{bare_relay_path(self.args)} {port}"
+
+
+class BareRelayAlone(BareRelay):
+    """The bare relay with no node thread: the main thread reads the server itself, so a paced line wakes
+    one thread, not two. The floor of a client that served its node on the main loop's thread."""
+    name = "bare relay, one thread"
+
+    def command(self, port):
+        return f"{bare_relay_path(self.args)} {port} 0 one-thread"
 
 
 def bare_relay_path(args):
@@ -506,11 +526,9 @@ def drain(fd, seconds):
             return
 
 
-def run_keystroke(client_factory, args):
-    """Keys written to the client's own pty (no tmux in between); each sample is the time until the
-    typed letter comes back in what the client writes to its terminal."""
-    client = client_factory(args)
-    server = FloodServer()
+def start_on_pty(client, server):
+    """Starts the client on a pty of its own (no tmux in between), 80x25; once it has registered with
+    the server and its channel window is in front, returns (pid, the pty's descriptor)."""
     env = dict(os.environ, **client.env(server.port))
     pid, terminal = pty.fork()
     if pid == 0:
@@ -526,6 +544,105 @@ def run_keystroke(client_factory, args):
         if client.front:
             os.write(terminal, client.front.encode() + b"\r")
         drain(terminal, 1.0)
+    except BaseException:
+        os.kill(pid, 15)
+        os.waitpid(pid, 0)
+        raise
+    return pid, terminal
+
+
+def line_token(i):
+    """Eight letters that mark paced line i on the screen. Each letter differs from the one at the same
+    place of the 25 lines before and after it, so a client that redraws a row by sending only the cells
+    that changed still writes the whole token in one piece."""
+    return "".join(chr(97 + (i + 3 * k) % 26) for k in range(8))
+
+
+class ScreenWatch:
+    """Reads everything the client writes to its terminal, and notes when each awaited token first
+    appears in it. A token stands for the oldest awaited line that carries it."""
+
+    def __init__(self, terminal):
+        self.terminal = terminal
+        self.lock = threading.Lock()
+        self.awaited = []  # (line, token), oldest first
+        self.shown = {}  # line -> time first written
+        self.running = True
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def await_line(self, i):
+        with self.lock:
+            self.awaited.append((i, line_token(i)))
+
+    def watch(self):
+        tail = ""
+        while self.running:
+            if not select.select([self.terminal], [], [], 0.2)[0]:
+                continue
+            try:
+                chunk = os.read(self.terminal, 65536)
+            except OSError:
+                return
+            now = time.monotonic()
+            text = tail + chunk.decode("latin-1")
+            with self.lock:
+                for entry in list(self.awaited):
+                    if entry[1] in text:
+                        self.shown[entry[0]] = now
+                        self.awaited.remove(entry)
+            tail = text[-16:]
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+
+def percentile(samples, share):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+def run_latency(client_factory, args, rate, seconds):
+    """Channel lines sent at `rate` a second; each sample is the time from the line leaving the server
+    until the client has written it to its terminal (its own pty, no tmux in between)."""
+    client = client_factory(args)
+    server = FloodServer()
+    pid, terminal = start_on_pty(client, server)
+    watch = ScreenWatch(terminal)
+    try:
+        prefix = ":bob!bob@127.0.0.1" if client.modern else ":bob"
+        sent = {}
+        start = time.monotonic()
+        for i in range(rate * seconds):
+            pause = start + i / rate - time.monotonic()
+            if pause > 0:
+                time.sleep(pause)
+            watch.await_line(i)
+            sent[i] = time.monotonic()
+            server.send(f"{prefix} PRIVMSG #pc :{line_token(i)} paced line {i}\r\n".encode())
+        deadline = time.monotonic() + 5
+        while len(watch.shown) < len(sent) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        late = [(watch.shown[i] - sent[i]) * 1000 for i in sent if i in watch.shown]
+        assert late, f"{client.name}: no paced line seen on the screen"
+        return {"median ms": statistics.median(late), "p99 ms": percentile(late, 0.99),
+                "max ms": max(late), "lost": len(sent) - len(late)}
+    finally:
+        watch.stop()
+        os.kill(pid, 15)
+        os.waitpid(pid, 0)
+        server.close()
+        client.cleanup()
+
+
+def run_keystroke(client_factory, args):
+    """Keys written to the client's own pty (no tmux in between); each sample is the time until the
+    typed letter comes back in what the client writes to its terminal."""
+    client = client_factory(args)
+    server = FloodServer()
+    pid, terminal = start_on_pty(client, server)
+    try:
         samples = []
         letters = b"abcdefghijklmnopqrstuvwxyz"
         for i in range(args.keys):
@@ -552,6 +669,244 @@ def run_keystroke(client_factory, args):
         client.cleanup()
 
 
+BURST_LINES = 50000
+BURST_CHUNK = 10  # lines handed to a server's buffer at a time, as a relaying server takes them in
+BURST_CHUNKS_A_MS = 10
+GIVES_UP_AT = 32 * 1024
+
+
+class StrictSender:
+    """The sending side of an IRC server of today's kind: what its socket does not take now waits in its
+    own buffer, and once more than 32 KiB wait there it gives up and closes the link, as ngircd does
+    ("Write buffer space exhausted"). Its socket's own buffer is kept small, so that a reader that stops
+    reading for a while is found out whatever the kernel would otherwise hold. Sends without blocking, so
+    a thread may read the same socket."""
+
+    def __init__(self, sock):
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+        # Each write goes out at once: with so small a buffer, small writes held back for an
+        # acknowledgement would stall the link whatever its reader does.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.sock = sock
+        self.waiting = bytearray()
+        self.sent = 0  # bytes the socket took
+        self.closed = False
+        self.given = 0  # chunks of the burst handed to its buffer
+        self.next_at = 0.0  # when the next chunk is due
+        self.burst_from = 0  # bytes sent before the burst
+
+    def add(self, data):
+        if not self.closed:
+            self.waiting += data
+            self.flush()
+
+    def flush(self):
+        while self.waiting and not self.closed:
+            try:
+                n = self.sock.send(self.waiting, socket.MSG_DONTWAIT)
+            except BlockingIOError:
+                break
+            except OSError:
+                self.closed = True
+                return
+            del self.waiting[:n]
+            self.sent += n
+        if len(self.waiting) > GIVES_UP_AT:
+            self.closed = True
+            try:
+                self.sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def burst_chunks(prefix):
+    lines = [f"{prefix} PRIVMSG #pc :burst line {i} with some words in it\r\n".encode()
+             for i in range(BURST_LINES)]
+    return [b"".join(lines[i:i + BURST_CHUNK]) for i in range(0, BURST_LINES, BURST_CHUNK)]
+
+
+def quiet_then_burst(senders, prefix, serve=lambda: None):
+    """20 lines at 32 a second, a quiet second, then BURST_LINES lines to every sender, 100 lines a
+    millisecond at most (6 MB/s a link); a sender that falls behind that pace (with many links) goes on
+    at it from where it is and does not catch up, as a server relaying a sender of its own would;
+    `serve` runs between steps. Returns the burst's bytes."""
+    for i in range(20):
+        for sender in senders:
+            sender.add(f"{prefix} PRIVMSG #pc :before the burst {i}\r\n".encode())
+        end = time.monotonic() + 1 / PACED_RATE
+        while time.monotonic() < end:
+            serve()
+            time.sleep(0.002)
+    end = time.monotonic() + 1
+    while time.monotonic() < end:
+        serve()
+        time.sleep(0.01)
+    chunks = burst_chunks(prefix)
+    interval = 0.001 / BURST_CHUNKS_A_MS
+    for sender in senders:
+        sender.burst_from = sender.sent
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        now = time.monotonic()
+        for sender in senders:
+            if sender.given < len(chunks) and now >= sender.next_at:
+                sender.add(chunks[sender.given])
+                sender.given += 1
+                sender.next_at = now + interval
+            else:
+                sender.flush()
+        serve()
+        if all(s.closed or (s.given == len(chunks) and not s.waiting) for s in senders):
+            break
+        if min(s.next_at for s in senders) > time.monotonic():
+            time.sleep(interval / 2)
+    return b"".join(chunks)
+
+
+def run_burst_client(client_factory, args):
+    """Through the client: the flood server sends as a strict server would; lines the server put on the
+    link before it gave up (all of them when it never did), and whether the client still shows a line
+    sent after the burst."""
+    client = client_factory(args)
+    term, server = connect_for_flood(client)
+    try:
+        sender = StrictSender(server.conn)
+        prefix = ":bob!bob@127.0.0.1" if client.modern else ":bob"
+        burst = quiet_then_burst([sender], prefix)
+        delivered = burst.count(b"\n", 0, sender.sent - sender.burst_from)
+        kept = not sender.closed
+        if kept:
+            server.send(marker_line(0, client.modern))
+            kept = term.wait_for("[w0]", 60)
+        return {"delivered": min(delivered, BURST_LINES), "kept": 1 if kept else 0}
+    finally:
+        term.close()
+        server.close()
+        client.cleanup()
+
+
+class CountedCaller:
+    """A caller of `yarnwick-node --listen`: dials, asks for the host, registers, then counts the burst
+    lines it is sent."""
+
+    def __init__(self, port, nick):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        self.heard = b""
+        self.lines = 0
+        self.tail = b""
+        self.expect(b"ATDT5551234\r", b"Which Host? ")
+        self.expect(b"telnetirc 6667\r", b"connect\r\n")
+        self.sock.sendall(f"user {nick} 1 1 Bench\rnick {nick}\r".encode())
+
+    def expect(self, send, text):
+        self.sock.sendall(send)
+        while text not in self.heard:
+            chunk = self.sock.recv(65536)
+            assert chunk, f"the node hung up before {text!r}: {self.heard!r}"
+            self.heard += chunk
+
+    def take(self):
+        try:
+            chunk = self.sock.recv(1 << 18)
+        except BlockingIOError:
+            return False
+        if not chunk:
+            return False
+        text = self.tail + chunk
+        self.lines += text.count(b"burst line")
+        self.tail = text[-16:] if b"burst line" not in text[-16:] else b""
+        return True
+
+
+def run_burst_listen(args, callers):
+    """`yarnwick-node --listen` with `callers` calls, each to a strict server of its own connection; the
+    burst lines the callers received in all, and whether every server link was kept."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1024)
+    port = free_port()
+    node = subprocess.Popen([node_path(args), "--listen", f"127.0.0.1:{port}", "--lines", str(callers),
+                             "--host", f"irc=127.0.0.1:{listener.getsockname()[1]}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    dialled, servers = [], []
+    try:
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+        time.sleep(0.2)
+        for k in range(callers):
+            dialled.append(CountedCaller(port, f"joe{k}"))
+            listener.settimeout(20)
+            conn, _ = listener.accept()
+            servers.append(conn)
+        for k, conn in enumerate(servers):
+            got = b""
+            conn.settimeout(20)
+            while b"NICK" not in got.upper() or b"USER" not in got.upper():
+                chunk = conn.recv(65536)
+                assert chunk, "a server link closed before registration"
+                got += chunk
+            conn.sendall(f":irc.local 001 joe{k} :Welcome\r\n".encode())
+        for caller in dialled:
+            caller.expect(b"", b"Welcome")
+            caller.sock.setblocking(False)
+        for conn in servers:
+            conn.setblocking(False)
+
+        def serve():
+            for caller in dialled:
+                while caller.take():
+                    pass
+
+        senders = [StrictSender(conn) for conn in servers]
+        quiet_then_burst(senders, ":bob!bob@127.0.0.1", serve)
+        quiet_until = time.monotonic() + 60
+        last = 0
+        while time.monotonic() < quiet_until:
+            serve()
+            total = sum(c.lines for c in dialled)
+            if total >= BURST_LINES * callers:
+                break
+            if total == last:
+                time.sleep(0.05)
+                if sum(c.lines for c in dialled) == total:
+                    quiet_until = min(quiet_until, time.monotonic() + 2)
+            last = total
+        return {"delivered": sum(c.lines for c in dialled), "sent": BURST_LINES * callers,
+                "kept": sum(0 if s.closed else 1 for s in senders)}
+    finally:
+        for caller in dialled:
+            caller.sock.close()
+        for conn in servers:
+            conn.close()
+        listener.close()
+        node.terminate()
+        node.wait()
+
+
+def node_path(args):
+    return os.path.join(os.path.dirname(args.client), "yarnwick-node")
+
+
+class LoadWatch:
+    """The machine's one-minute load when the run began, and the highest seen while it ran."""
+
+    def __init__(self):
+        self.start = os.getloadavg()[0]
+        self.peak = self.start
+        threading.Thread(target=self.watch, daemon=True).start()
+
+    def watch(self):
+        while True:
+            time.sleep(5)
+            self.peak = max(self.peak, os.getloadavg()[0])
+
+
 def median_of(repeat, run):
     results = [run() for _ in range(repeat)]
     return {key: statistics.median(r[key] for r in results) for key in results[0]}
@@ -567,8 +922,7 @@ def machine():
                     break
     except OSError:
         pass
-    load = os.getloadavg()[0]
-    return f"{model}, {os.cpu_count()} cores, load {load:.1f}, Linux {platform.release()}"
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}"
 
 
 def main():
@@ -578,14 +932,23 @@ def main():
     parser.add_argument("--paced-seconds", type=int, default=60)
     parser.add_argument("--idle-seconds", type=int, default=30)
     parser.add_argument("--keys", type=int, default=1000)
+    parser.add_argument("--latency-seconds", type=int, default=30,
+                        help="how long lines are sent at 32 a second for the latency figure")
+    parser.add_argument("--slow-seconds", type=int, default=60,
+                        help="how long lines are sent at one a second for the latency figure")
+    parser.add_argument("--callers", default="1,16,64,256",
+                        help="numbers of --listen callers for the burst figure, comma-separated")
+    parser.add_argument("--node-options", default="",
+                        help="more words for the embedded node's options (YARNWICK_NODE_OPTIONS)")
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "yarnwick"))
     parser.add_argument("--only-yarnwick", action="store_true")
-    parser.add_argument("--figures", default="idle,flood,paced,key,tcp,big",
+    parser.add_argument("--figures", default="idle,flood,paced,latency,burst,key,tcp,big",
                         help="which figures to measure, comma-separated")
     args = parser.parse_args()
     wanted = set(args.figures.split(","))
     args.client = os.path.abspath(args.client)
+    load = LoadWatch()
 
     clients = [Yarnwick]
     if not args.only_yarnwick:
@@ -593,7 +956,11 @@ def main():
     r = lambda run: median_of(args.repeat, run)
     fig = {}
     runs = {"idle": lambda c: run_idle(c, args), "flood": lambda c: run_flood(c, args, args.lines),
-            "paced": lambda c: run_paced(c, args), "key": lambda c: run_keystroke(c, args)}
+            "paced": lambda c: run_paced(c, args), "key": lambda c: run_keystroke(c, args),
+            "latency": lambda c: run_latency(c, args, PACED_RATE, args.latency_seconds),
+            "slow": lambda c: run_latency(c, args, 1, args.slow_seconds)}
+    if "latency" in wanted:
+        wanted.add("slow")
     for c in clients:
         for figure, run in runs.items():
             if figure in wanted:
@@ -602,10 +969,17 @@ def main():
         fig[("raw echo", "key")] = r(lambda: run_keystroke(RawEcho, args))
     if "paced" in wanted and os.access(bare_relay_path(args), os.X_OK):
         fig[("bare relay", "paced")] = r(lambda: run_paced(BareRelay, args))
+        fig[("bare relay, one thread", "paced")] = r(lambda: run_paced(BareRelayAlone, args))
     if "tcp" in wanted:
         fig[("Yarnwick", "tcp")] = r(lambda: run_flood("tcp", args, args.lines))
     if args.big_lines and "big" in wanted:
         fig[("Yarnwick", "big")] = r(lambda: run_flood(Yarnwick, args, args.big_lines))
+    callers = [int(n) for n in args.callers.split(",") if n]
+    if "burst" in wanted:
+        fig[("Yarnwick", "burst")] = r(lambda: run_burst_client(Yarnwick, args))
+        if os.access(node_path(args), os.X_OK):
+            for n in callers:
+                fig[("listen", n)] = r(lambda: run_burst_listen(args, n))
 
     names = [c.name for c in clients]
 
@@ -626,7 +1000,8 @@ def main():
         print(f"| {label} | {text} |" + " |" * (len(names) - 1) + f" {ratio_text} |")
 
     print(f"Yarnwick benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
-          f"{machine()}; medians of {args.repeat}, tmux 80x25, N = {args.lines} lines")
+          f"{machine()}, load {load.start:.1f} at the start and at most {load.peak:.1f} during the run; "
+          f"medians of {args.repeat}, tmux 80x25, N = {args.lines} lines")
     print()
     print("| figure | " + " | ".join(names) + " | Yarnwick / irssi |")
     print("|---|" + "---|" * len(names) + "---|")
@@ -642,6 +1017,36 @@ def main():
     row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
     alone("the same for a bare relay (the default set-up's wakes, no work), µs CPU per line",
           cell("bare relay", "paced", "us/line", "{:.0f}"), ratio("paced", "us/line", "bare relay"))
+    alone("the same for a bare relay on one thread (one wake a line), µs CPU per line",
+          cell("bare relay, one thread", "paced", "us/line", "{:.0f}"),
+          ratio("paced", "us/line", "bare relay, one thread"))
+    def late(label, figure):
+        def text(name):
+            f = fig.get((name, figure))
+            if f is None:
+                return ""
+            lost = f" ({f['lost']:.0f} not shown)" if f["lost"] else ""
+            return f"{f['median ms']:.2f} / {f['p99 ms']:.2f} / {f['max ms']:.2f}{lost}"
+        print(f"| {label} | " + " | ".join(text(n) for n in names) + f" | {ratio(figure, 'median ms')} |")
+
+    late(f"server line to screen at {PACED_RATE} lines/s, median / p99 / max ms", "latency")
+    late("server line to screen at 1 line/s, median / p99 / max ms", "slow")
+
+    def burst_text(f):
+        if f is None:
+            return ""
+        kept = f.get("kept", 0)
+        if "sent" in f:
+            links = f["sent"] / BURST_LINES
+            return f"{f['delivered']:,.0f} of {f['sent']:,.0f} lines, {kept:.0f} of {links:.0f} links kept"
+        return f"{f['delivered']:,.0f} lines, link {'kept' if kept else 'closed'}"
+
+    if "burst" in wanted:
+        alone(f"{BURST_LINES:,} lines after a quiet second, through the client",
+              burst_text(fig.get(("Yarnwick", "burst"))))
+        for n in callers:
+            alone(f"the same on `yarnwick-node --listen`, {n} caller{'s' if n > 1 else ''}",
+                  burst_text(fig.get(("listen", n))))
     row("keystroke to screen, median ms", "key", "median ms", "{:.3f}")
     row("keystroke to screen, p95 ms", "key", "p95 ms", "{:.3f}")
     alone("the same for a raw echo (`cat` on a raw pty, no client), median / p95 ms",

@@ -4,7 +4,8 @@
 # it stops.
 #   scripts/bench.sh [--lines N] [--big-lines N] [--paced-seconds S] [--idle-seconds S]
 #                    [--keys N] [--repeat R] [--only-yarnwick]
-#                    [--figures idle,flood,paced,key,tcp,big]
+#                    [--latency-seconds S] [--slow-seconds S] [--callers 1,16,64,256]
+#                    [--figures idle,flood,paced,latency,burst,key,tcp,big]
 #   scripts/bench.sh --node-scale [--callers 1,16,64,256,1000] [--paced-seconds S]
 #                    (the node with many callers, next to one socat per caller)
 set -euo pipefail
@@ -16,10 +17,9 @@ done
 scripts/install-deps.sh --check run tmux "${others[@]}"
 # A build of its own, optimised, whatever the test build was configured with.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target yarnwick bare-relay >/dev/null
+cmake --build build-bench -j"$(nproc)" --target yarnwick yarnwick-node bare-relay >/dev/null
 if [ "${1:-}" = --node-scale ]; then
   shift
-  cmake --build build-bench -j"$(nproc)" --target yarnwick-node >/dev/null
   exec python3 bench/node_scale.py --node build-bench/yarnwick-node "$@"
 fi
 exec python3 bench/bench.py --client build-bench/yarnwick "$@"

@@ -1,12 +1,18 @@
 #include "base/line_speed.h"
 
+#include <termios.h>
+
 #include <array>
+#include <type_traits>
 #include <utility>
 
 namespace yarnwick {
 namespace {
 
-constexpr std::array<std::pair<speed_t, int>, 14> kSpeeds{{
+static_assert(std::is_same_v<SpeedCode, speed_t>);
+static_assert(B0 == 0);
+
+constexpr std::array<std::pair<SpeedCode, int>, 14> kSpeeds{{
     {B75, 75},
     {B110, 110},
     {B150, 150},
@@ -25,14 +31,18 @@ constexpr std::array<std::pair<speed_t, int>, 14> kSpeeds{{
 
 }  // namespace
 
-int bitsPerSecond(speed_t code) {
+bool isLineSpeed(int bitsPerSecond) {
+  return speedCode(bitsPerSecond) != B0;
+}
+
+int bitsPerSecond(SpeedCode code) {
   for (const auto& [c, bps] : kSpeeds) {
     if (c == code) return bps;
   }
   return 0;
 }
 
-speed_t speedCode(int bitsPerSecond) {
+SpeedCode speedCode(int bitsPerSecond) {
   for (const auto& [c, bps] : kSpeeds) {
     if (bps == bitsPerSecond) return c;
   }

@@ -17,7 +17,6 @@
 
 #include "base/ascii_text.h"
 #include "platform/error_numbers.h"
-#include "platform/shared_cpu.h"
 
 extern char** environ;
 
@@ -165,7 +164,6 @@ void PosixSystem::runCommand(std::string_view commandLine) {
   int failure = 0;
   {
     InterruptsIgnored interrupts;
-    const GivenCpus cpus;  // the command is not held to the line's CPU
     pid_t child = 0;
     failure = spawnCommand(interpreter_, std::string(commandLine), child);
     if (failure == 0) waitForChild(child);

@@ -1,5 +1,8 @@
 #include "platform/serial_port.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +13,6 @@
 #include "platform/error_numbers.h"
 #include "platform/serial_options.h"
 #include "platform/serial_receiver.h"
-#include "platform/shared_cpu.h"
 
 namespace yarnwick {
 namespace {
@@ -23,10 +25,12 @@ SerialPort::SerialPort(const FaultRelay& faults, Environment environment,
                        LocalFarEndFactory makeLocalFarEnd)
     : faults_(faults),
       environment_(std::move(environment)),
-      makeLocalFarEnd_(std::move(makeLocalFarEnd)) {}
+      makeLocalFarEnd_(std::move(makeLocalFarEnd)),
+      stagedWake_(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SerialPort::~SerialPort() {
   close();
+  if (stagedWake_ >= 0) ::close(stagedWake_);
 }
 
 void SerialPort::open(std::string_view optionText) {
@@ -48,9 +52,6 @@ std::string SerialPort::reachFarEnd(int port, int speed) {
   const std::string variable = "YARNWICK_COM" + std::to_string(port);
   const std::string destination = environment_(variable);
   const std::string where = variable + "=" + destination;
-  // The embedded node and a device's reader are threads of their own; they
-  // start on the main loop's CPU and stay there. A socket has no thread.
-  if (!destination.starts_with(kTcpPrefix)) shareCurrentCpu();
   if (destination.empty()) {
     if (!makeLocalFarEnd_) return where + ": no local far end";
     int farEndFd = -1;
@@ -95,16 +96,14 @@ int SerialPort::bytesWaiting() {
 std::string SerialPort::read(int n) {
   // One byte at a time is how the reader takes a line: that costs no more
   // than the byte. Staged bytes are only ever left on an open port.
-  if (n == 1 && stagedLeft() > 1) return std::string(1, staged_[stagedAt_++]);
+  if (n == 1 && stagedLeft() > 0) return std::string(1, staged_[stagedAt_++]);
   return readStaged(n);
 }
 
 std::size_t SerialPort::readRunThrough(char stop, std::string& into) {
-  // The last staged byte is left to read(), whose taking it releases the
-  // held wake.
-  if (stagedLeft() <= 1) return 0;
+  if (stagedLeft() == 0) return 0;
   const char* run = staged_.data() + stagedAt_;
-  const std::size_t span = stagedLeft() - 1;
+  const std::size_t span = stagedLeft();
   const void* found = std::memchr(run, stop, span);
   const std::size_t n = found != nullptr ? static_cast<const char*>(found) - run + 1 : span;
   into.append(run, n);
@@ -119,7 +118,7 @@ std::string SerialPort::readStaged(int n) {
     // Take what waits, at least what was asked for; a fault of the buffer
     // is reported at the read that finds it, after the bytes before it.
     const auto waiting = static_cast<std::size_t>(receiver_->counted());
-    SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting), waiting > wanted);
+    SerialReceiver::Taken taken = receiver_->take(std::max(wanted, waiting));
     if (taken.fault != 0) {
       faults_.raise(taken.fault);
       return "";
@@ -129,7 +128,6 @@ std::string SerialPort::readStaged(int n) {
   }
   std::string bytes = staged_.substr(stagedAt_, wanted);
   stagedAt_ += bytes.size();
-  if (stagedLeft() == 0 && staged_.size() > bytes.size()) receiver_->holdWake(false);
   if (bytes.size() < wanted) bytes += readStaged(static_cast<int>(wanted - bytes.size()));
   return bytes;
 }
@@ -186,6 +184,7 @@ void SerialPort::shutDown() {
 }
 
 int SerialPort::wakeDescriptor() const {
+  if (stagedLeft() > 0) return stagedWake_;
   return receiver_ ? receiver_->wakeDescriptor() : -1;
 }
 

@@ -70,8 +70,7 @@ class SerialPort : public SerialLine {
   void send(std::string text);
   void shutDown();
   // read() past its one-byte fast path: takes a new batch when the staged
-  // one is used up, and hands out runs and the last staged byte, whose
-  // going releases the held wake.
+  // one is used up.
   std::string readStaged(int n);
 
   const FaultRelay& faults_;
@@ -86,6 +85,8 @@ class SerialPort : public SerialLine {
   std::string staged_;
   std::size_t stagedAt_ = 0;
   std::size_t stagedLeft() const { return staged_.size() - stagedAt_; }
+  // Always readable: the wake descriptor while staged bytes wait.
+  int stagedWake_ = -1;
 };
 
 }  // namespace yarnwick

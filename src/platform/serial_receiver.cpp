@@ -115,7 +115,7 @@ int SerialReceiver::waiting() {
 
 int SerialReceiver::wakeDescriptor() const {
   if (whenFull_ == WhenFull::Drop) return wakeFd_;
-  if (ring_.size() > 0 || wakeHeld_) return wakeFd_;
+  if (ring_.size() > 0) return wakeFd_;
   // A line that has ended, or failed a moment ago, has nothing to wait for.
   if (ended_ || std::chrono::steady_clock::now() < retryAt_) return -1;
   return lineFd_;
@@ -193,16 +193,10 @@ void SerialReceiver::offerCarrierLoss() {
   updateWake();
 }
 
-void SerialReceiver::holdWake(bool held) {
-  std::lock_guard lock(mutex_);
-  wakeHeld_ = held;
-  updateWake();
-}
-
 void SerialReceiver::updateWake() {
   waiting_.store(static_cast<int>(ring_.size()), std::memory_order_release);
   if (whenFull_ == WhenFull::HoldBack) return;  // its wake descriptor is chosen when asked
-  const bool bytesWait = ring_.size() > 0 || wakeHeld_;
+  const bool bytesWait = ring_.size() > 0;
   if (bytesWait == wakeRaised_) return;
   if (bytesWait) {
     signal(wakeFd_);
@@ -224,7 +218,7 @@ int SerialReceiver::dueFault() {
   return 0;
 }
 
-SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
+SerialReceiver::Taken SerialReceiver::take(std::size_t n) {
   std::unique_lock lock(mutex_);
   Taken taken;
   while (taken.bytes.size() < n) {
@@ -236,7 +230,6 @@ SerialReceiver::Taken SerialReceiver::take(std::size_t n, bool holdWake) {
     // A read larger than the buffer is served in pieces as it fills.
     if (ring_.size() >= wanted || ring_.room() == 0) {
       taken.bytes += ring_.take(wanted);
-      if (holdWake) wakeHeld_ = true;
       offerCarrierLoss();
       updateWake();
     } else if (whenFull_ == WhenFull::HoldBack) {

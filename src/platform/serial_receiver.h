@@ -51,12 +51,7 @@ class SerialReceiver {
   int waiting();
   // Waits until n bytes are there and takes them. A fault that is due
   // comes back instead, alone: a lost byte (69) before a line fault (57).
-  // With holdWake the wake descriptor stays readable for the bytes taken
-  // (as holdWake(true) would, without lowering and raising it in between).
-  Taken take(std::size_t n, bool holdWake = false);
-  // While the caller holds bytes it took but has not handed out yet, the
-  // wake descriptor stays readable; released once they are gone.
-  void holdWake(bool held);
+  Taken take(std::size_t n);
   // Waits at most the given time for a byte; true when one is there.
   bool awaitByte(double seconds);
   // False when the receiver could not be set up (no descriptors left); it
@@ -81,7 +76,6 @@ class SerialReceiver {
   // After every change of the ring: the count for waiting() and the wake
   // descriptor follow it.
   void updateWake();
-  bool wakeHeld_ = false;
   int dueFault();
 
   const int lineFd_;

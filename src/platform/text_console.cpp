@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/printable_ascii.h"
 #include "platform/error_numbers.h"
 
 namespace yarnwick {
@@ -128,8 +127,7 @@ std::size_t TextConsole::putGlyphs(std::string_view text) {
   Cursor& c = cursor();
   const std::size_t limit =
       std::min(text.size(), static_cast<std::size_t>(kColumns - c.column + 1));
-  // Printable ASCII holds no control byte, and is passed over whole.
-  std::size_t n = std::max<std::size_t>(1, firstUnprintableAscii(text.substr(0, limit)));
+  std::size_t n = 1;
   while (n < limit && !isControl(static_cast<std::uint8_t>(text[n]))) ++n;
   putRun(c.row, c.column, text.substr(0, n));
   c.column += static_cast<int>(n);  // past column 80 the wrap waits for the next character

@@ -2,11 +2,16 @@
 // host on a loopback socket.
 #include "node/program/embedded_node.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -183,6 +188,72 @@ TEST_F(GatheringTest, WhatTheCallerSendsEndsTheGatheringSoItsAnswerComesAtOnce) 
   // Well within the second the node would otherwise have gathered for.
   EXPECT_EQ(heard.until("welcome back\r\n", 600),
             "privmsg bob :hello\r\n:bob PRIVMSG joe :two\r\n:bob PRIVMSG joe :welcome back\r\n");
+}
+
+// A server of today's kind toward a client that reads too slowly: what its
+// socket does not take waits in its own buffer, and once more than 32 KiB
+// wait there it gives up and closes the link. It is fed `lines` lines at
+// `linesPerMilli`; true when all of them went out.
+bool sendLikeAStrictServer(int fd, int lines, int linesPerMilli) {
+  constexpr std::size_t kGivesUpAt = std::size_t{32} * 1024;
+  constexpr int kSocketBuffer = 4096;  // so that its own buffer, not the kernel's, takes the rest
+  constexpr auto kLimit = std::chrono::seconds(20);
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+  // Each write goes out at once: small writes held back for an
+  // acknowledgement would stall so small a buffer whatever the node does.
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const auto start = std::chrono::steady_clock::now();
+  std::string waiting;
+  int fed = 0;
+  while (fed < lines || !waiting.empty()) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed > kLimit) return false;
+    const auto due =
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() * linesPerMilli;
+    for (; fed < lines && fed <= due; ++fed) {
+      waiting += ":bob!b@h PRIVMSG joe :burst line " + std::to_string(fed) + "\r\n";
+    }
+    const ssize_t n = send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL);
+    if (n > 0) waiting.erase(0, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (waiting.size() > kGivesUpAt) {
+      shutdown(fd, SHUT_RDWR);
+      return false;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 1);
+  }
+  return true;
+}
+
+// A quiet spell, then a burst: the node reads the server as the burst comes,
+// whether it gathers or not, so the server never gives up on the link.
+TEST_F(GatheringTest, ABurstAfterAQuietSpellIsReadBeforeTheServerGivesUp) {
+  constexpr int kBurst = 50000;
+  for (const char* options : {"", " --gather 1000"}) {
+    SCOPED_TRACE(std::string("node options \"") + options + "\"");
+    TearDown();
+    SetUp();
+    startNode(options);
+    Receiver heard(caller_);
+    call(heard);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // as above
+    for (int i = 0; i < 20; ++i) {
+      hostSays("paced line " + std::to_string(i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(31));
+    }
+    heard.until("paced line 19\r\n");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto sent = std::async(std::launch::async, sendLikeAStrictServer, host_, kBurst, 50);
+    const std::string last = ":bob PRIVMSG joe :burst line " + std::to_string(kBurst - 1);
+    const std::string ending = heard.lineWhere(
+        [&](const std::string& line) { return line == last || line == "NO CARRIER"; },
+        "ending the burst or the call", 30000);
+    EXPECT_TRUE(sent.get()) << "the server gave up on the link";
+    EXPECT_EQ(ending, last);
+  }
 }
 
 TEST_F(EmbeddedNodeTest, StoppingTheNodeMidCallClosesBothEnds) {

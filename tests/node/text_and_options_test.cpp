@@ -94,7 +94,8 @@ TEST(NodeOptions, TheWordsOfTheCommandLine) {
   EXPECT_TRUE(d.settings.modem.noAnswerNextCall);
   EXPECT_EQ(d.listen->address, "0.0.0.0");
   EXPECT_EQ(parseNodeOptions({"--listen", "[::1]:2323"}).listen->address, "::1");
-  EXPECT_EQ(parseNodeOptions({}).gather, 250);
+  EXPECT_EQ(parseNodeOptions({}).gather, 0);
+  EXPECT_EQ(parseNodeOptions({"--gather", "250"}).gather, 250);
   EXPECT_EQ(parseNodeOptions({"--gather", "0"}).gather, 0);
   EXPECT_EQ(parseNodeOptions({"--gather=1000"}).gather, 1000);
 }

@@ -268,24 +268,33 @@ TEST_P(FarEnd, TheWakeDescriptorPollsReadableWhileBytesWait) {
   EXPECT_FALSE(port_->awaitByte(0));
 }
 
-// A run is taken from the bytes a read took in with it; the last of them is
-// left to a read of its own, whose going lowers the wake.
-TEST_P(FarEnd, ARunEndsAtItsStopByteAndLeavesTheLastByteAtHandToARead) {
-  writeTo(far_, "ab\ncd\n");
-  ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 6; }));
-  std::string into = ">";
-  EXPECT_EQ(port_->readRunThrough('\n', into), 0u);  // nothing taken in yet
-  EXPECT_EQ(port_->read(1), "a");
-  EXPECT_EQ(port_->readRunThrough('\n', into), 2u);
-  EXPECT_EQ(into, ">b\n");
-  EXPECT_EQ(port_->bytesWaiting(), 3);
-  EXPECT_EQ(port_->readRunThrough('\n', into), 2u);
-  EXPECT_EQ(into, ">b\ncd");
-  EXPECT_TRUE(readable(port_->wakeDescriptor(), 0));
-  EXPECT_EQ(port_->readRunThrough('\n', into), 0u);
-  EXPECT_EQ(port_->read(1), "\n");
-  EXPECT_EQ(port_->bytesWaiting(), 0);
-  EXPECT_FALSE(readable(port_->wakeDescriptor(), 0));
+// A run is taken from the bytes a read took in with it, up to and including
+// its stop byte; the wake stays up while any of them wait and goes down with
+// the last, whether a run or a read took it.
+TEST_P(FarEnd, ARunEndsAtItsStopByteAndTheWakeGoesWithTheLastByteAtHand) {
+  for (const bool lastByRun : {false, true}) {
+    SCOPED_TRACE(lastByRun ? "the last byte in a run" : "the last byte read alone");
+    writeTo(far_, "ab\ncd\n");
+    ASSERT_TRUE(eventually([&] { return port_->bytesWaiting() == 6; }));
+    std::string into = ">";
+    EXPECT_EQ(port_->readRunThrough('\n', into), 0u);  // nothing taken in yet
+    EXPECT_EQ(port_->read(1), "a");
+    EXPECT_EQ(port_->readRunThrough('\n', into), 2u);
+    EXPECT_EQ(into, ">b\n");
+    EXPECT_EQ(port_->bytesWaiting(), 3);
+    EXPECT_EQ(port_->read(1), "c");
+    EXPECT_EQ(port_->read(1), "d");
+    EXPECT_TRUE(readable(port_->wakeDescriptor(), 0));
+    if (lastByRun) {
+      EXPECT_EQ(port_->readRunThrough('\n', into), 1u);
+      EXPECT_EQ(into, ">b\n\n");
+    } else {
+      EXPECT_EQ(port_->read(1), "\n");
+    }
+    EXPECT_EQ(port_->bytesWaiting(), 0);
+    EXPECT_FALSE(readable(port_->wakeDescriptor(), 0));
+    EXPECT_EQ(port_->readRunThrough('\n', into), 0u);
+  }
   EXPECT_TRUE(faults_.take().empty());
 }
 

@@ -36,7 +36,9 @@ constexpr std::string_view kStopReason = "node shutting down";
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 // A read from the server smaller than this says the server sends little:
 // what comes next is gathered (see LineWatch::gather). A server that sends
-// more is read as fast as it sends.
+// more is read as fast as it sends, and while the node gathers, this much
+// waiting ends the gathering: a server that sends a burst after a quiet
+// spell is read at once, before its own buffers fill and it drops the link.
 constexpr std::size_t kSmallRead = 2048;
 // For this long after the caller sent something, the server is read at
 // once: its answer may take a round trip to come.
@@ -63,9 +65,11 @@ class CallRunner {
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   int pollTimeout(Millis now) const;
-  bool gathering(Millis now) const { return serverOpen() && now < gatherUntil_; }
-  // The events asked of the server now: none for reading while gathering.
-  short serverEvents(Millis now) const;
+  bool gathering() const { return gatherUntil_ != 0; }
+  // While gathering, the server's socket reads as readable only once more
+  // than a small read waits (a low-water mark); the mark follows a change.
+  void followLowWater(bool wasGathering);
+  void stopGathering();
   bool serveLine(short events);
   void serveServer(short events);
   // Once the gathering time is over the server has most likely sent more:
@@ -97,9 +101,9 @@ class CallRunner {
   std::unique_ptr<ServerConnection> server_;
   bool lineDropped_ = false;  // the node has ended the call on its side
   Millis connectDeadline_ = 0;
-  // Until then the server's bytes are left to gather in the socket, so that
-  // the caller's line, and the client at its other end, wake once for
-  // several of the server's lines and not once for each.
+  // Until then (0: not gathering) the server's bytes are left to gather in
+  // the socket, so that the caller's line, and the client at its other end,
+  // wake once for several of the server's lines and not once for each.
   Millis gatherUntil_ = 0;
   Millis answerUntil_ = 0;  // see kAnswerWindow
   OutgoingBytes toLine_;
@@ -115,6 +119,7 @@ class CallRunner {
 };
 
 void CallRunner::closeServer() {
+  gatherUntil_ = 0;
   server_.reset();
   toServer_.clear();
   backlog_.clear();
@@ -169,7 +174,7 @@ int CallRunner::pollTimeout(Millis now) const {
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
   if (server_ && server_->opening()) consider(connectDeadline_);
   if (watch_.carrierLost) consider(now + kCarrierCheck);
-  if (gathering(now)) consider(gatherUntil_);
+  if (gathering()) consider(gatherUntil_);
   if (const auto stalled = backlog_.deadline()) consider(*stalled);
   // A line held back by its pace is woken when its next character may go.
   if (const auto next = toCallerPace_.nextAt(); next && paceHoldsOut_) consider(*next);
@@ -177,10 +182,13 @@ int CallRunner::pollTimeout(Millis now) const {
   return static_cast<int>(wait);
 }
 
-short CallRunner::serverEvents(Millis now) const {
-  if (!server_) return 0;
-  const short events = server_->events(!toServer_.empty());
-  return gathering(now) ? static_cast<short>(events & ~POLLIN) : events;
+void CallRunner::followLowWater(bool wasGathering) {
+  if (!server_ || wasGathering == gathering()) return;
+  setReadLowWater(server_->fd(), gathering() ? static_cast<int>(kSmallRead) : 1);
+}
+
+void CallRunner::stopGathering() {
+  followLowWater(std::exchange(gatherUntil_, 0) != 0);
 }
 
 // What the caller sent before it went is handled before the call ends: a
@@ -204,7 +212,7 @@ void CallRunner::takeFromCaller(std::string bytes) {
   core_.fromCaller(bytes, steadyMillis(), out);
   // The server's answer to what the caller just sent is passed on at once.
   if (!out.toServer.empty()) {
-    gatherUntil_ = 0;
+    if (serverOpen()) stopGathering();
     answerUntil_ = steadyMillis() + kAnswerWindow;
   }
   apply(out);
@@ -294,6 +302,9 @@ void CallRunner::serveServer(short events) {
     return;
   }
   if (events & (POLLIN | POLLHUP | POLLERR)) {
+    // Readable while gathering: more than a small read waits, or the
+    // server has gone. Either way this gathering is over.
+    const bool wasGathering = std::exchange(gatherUntil_, 0) != 0;
     std::string bytes, error;
     const ReadResult r = server_->read(bytes, error);
     if (r == ReadResult::kData) {
@@ -303,6 +314,7 @@ void CallRunner::serveServer(short events) {
       }
       core_.fromServer(bytes, now, out);
     }
+    followLowWater(wasGathering);
     if (r == ReadResult::kClosed) {
       closeServer();
       core_.serverClosed(error, out);
@@ -312,8 +324,7 @@ void CallRunner::serveServer(short events) {
 }
 
 void CallRunner::readGathered(Millis now) {
-  if (gatherUntil_ == 0 || now < gatherUntil_ || !serverOpen()) return;
-  gatherUntil_ = 0;
+  if (!gathering() || now < gatherUntil_) return;
   serveServer(POLLIN);
 }
 
@@ -409,7 +420,8 @@ CallEnding CallRunner::serve() {
     std::array<pollfd, 3> fds{};
     fds[0] = {lineFd_, lineEvents(now), 0};
     fds[1] = {stopFd_, POLLIN, 0};
-    fds[2] = {server_ ? server_->fd() : -1, serverEvents(now), 0};
+    fds[2] = {-1, 0, 0};
+    if (server_) fds[2] = {server_->fd(), server_->events(!toServer_.empty()), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::kCallerGone;

@@ -45,4 +45,8 @@ ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t l
   return ReadResult::kClosed;
 }
 
+void setReadLowWater(int fd, int bytes) {
+  setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
+
 }  // namespace yarnwick::node

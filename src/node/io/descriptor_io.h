@@ -18,4 +18,8 @@ enum class ReadResult { kData, kNothing, kClosed };
 // reason in `error` on kClosed.
 ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t limit = SIZE_MAX);
 
+// From now on a poll of the socket reports it readable only once this many
+// bytes wait (or it has closed); 1 is the usual.
+void setReadLowWater(int fd, int bytes);
+
 }  // namespace yarnwick::node

@@ -15,7 +15,7 @@ namespace {
 int parseSpeed(const std::string& text) {
   int speed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-  if (error != std::errc() || end != text.data() + text.size() || speedCode(speed) == B0) {
+  if (error != std::errc() || end != text.data() + text.size() || !isLineSpeed(speed)) {
     throw std::invalid_argument("unsupported speed: " + text);
   }
   return speed;
@@ -195,9 +195,9 @@ std::string nodeUsage() {
          "                         at the modem or at \"Which Host?\"; a call that\n"
          "                         relays IRC may be quiet for ever; 0: never\n"
          "  --gather MS            while a server sends little, its lines are\n"
-         "                         gathered MS milliseconds (250) and passed on\n"
-         "                         together; a line after a pause, and the answer\n"
-         "                         to what the caller sent, go at once; 0: never\n"
+         "                         gathered MS milliseconds (0: never) and passed\n"
+         "                         on together; a line after a pause, and the\n"
+         "                         answer to what the caller sent, go at once\n"
          "  --answered             each --listen call starts at the terminal\n"
          "                         server, for callers whose own modem (a WiFi\n"
          "                         modem dialling TCP) has already connected\n"

@@ -17,9 +17,10 @@ struct ListenAddress {
   int inheritedFd = -1;  // a listening socket handed over by systemd
 };
 
-// A quarter of a second: a line after a pause is passed on at once, a busy
-// channel is passed on four times a second, a few lines at a time.
-constexpr int kDefaultGather = 250;
+// Every read is passed on at once: a channel's lines come further apart
+// than a gathering time the user would not notice, so holding them saves
+// no wake and only makes them late.
+constexpr int kDefaultGather = 0;
 
 struct NodeOptions {
   NodeSettings settings;
