@@ -107,8 +107,8 @@ TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesO
   EXPECT_EQ(relay.toServer(), Lines{"NICK marmalade"});
   EXPECT_EQ(relay.toCaller(), (Lines{":irc.test NOTICE marmaladex :Nickname marmaladex refused "
                                      "(Nickname too long, max. 9 characters), trying marmalade"}));
-  // A name in use gets a digit; one the same as the refused name is skipped.
-  EXPECT_EQ(relay.server(":irc.test 433 * marmalade :Nickname is already in use").toServer(),
+  // A name held back gets a digit; one the same as the refused name is skipped.
+  EXPECT_EQ(relay.server(":irc.test 437 * marmalade :Nick is temporarily unavailable").toServer(),
             Lines{"NICK marmalad1"});
   EXPECT_EQ(relay.server(":irc.test 437 * marmalad1 :Nick is temporarily unavailable").toServer(),
             Lines{"NICK marmalad2"});
@@ -117,16 +117,32 @@ TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesO
   EXPECT_EQ(relay.server(":marmalad2!joe@h JOIN #pc").toCaller(), Lines{":marmaladex JOIN #pc"});
 }
 
+TEST(NicknameAgreement, ANameInUseAtRegistrationReachesTheCallerWhichChoosesAgain) {
+  Relay relay;
+  relay.caller("user joe 1 1 Joe Smith");
+  relay.caller("nick alice");
+  EXPECT_EQ(relay.server(":irc.test 433 * alice :Nickname is already in use").toCaller(),
+            Lines{":irc.test 433 * alice :Nickname is already in use"});
+  EXPECT_TRUE(relay.toServer().empty()) << "no name of the node's own is tried";
+  EXPECT_EQ(relay.caller("nick alice2").toServer(), Lines{"nick alice2"});
+  relay.server(":irc.test 001 alice2 :Welcome");
+  expectCrossings(relay, {
+                             {true, ":irc.test 376 alice2 :End", {"NOTICE * :*** End"}},
+                             {true, ":alice!a@h PRIVMSG #pc :hi", {":alice PRIVMSG #pc :hi"}},
+                             {true, ":alice2!joe@h JOIN #pc", {":alice2 JOIN #pc"}},
+                             {false, "privmsg alice psst", {"PRIVMSG alice :psst"}},
+                         });
+}
+
 TEST(NicknameAgreement, WhenEveryReplacementIsRefusedTheCallerHearsTheRefusal) {
   Relay relay;
   relay.caller("nick joe");
   std::string refused = "joe";
-  for (int round = 0; round < 20 && relay.toCaller() != Lines{":irc.test 433 * x :In use"};
-       ++round) {
-    relay.server(":irc.test 433 * " + refused + " :In use");
+  for (int round = 0; round < 20 && relay.toServer() != Lines{}; ++round) {
+    relay.server(":irc.test 437 * " + refused + " :Held");
     if (!relay.toServer().empty()) refused = relay.toServer().back().substr(5);
   }
-  EXPECT_EQ(relay.toCaller(), Lines{":irc.test 433 * " + refused + " :In use"});
+  EXPECT_EQ(relay.toCaller(), Lines{"NOTICE * :*** " + refused + " Held"});
   EXPECT_TRUE(relay.toServer().empty());
 }
 
@@ -135,24 +151,24 @@ struct Refusal {
   Lines caller;       // what the caller gets
 };
 
-TEST(NicknameAgreement, EveryRefusalOfANickChangeReachesTheCallerAsA433WithItsReason) {
+TEST(NicknameAgreement, EveryRefusalOfANickChangeShowsItsReasonAndGivesThePreviousNameBack) {
+  // A 433 without text brings the caller's previous name back without a word.
+  const std::string back = ":irc.test 433 joe abcdefghijkl :";
   const std::vector<Refusal> refusals{
       {":irc.test 433 joe abcdefghijkl :Nickname is already in use",
        {":irc.test 433 joe abcdefghijkl :Nickname is already in use"}},
       {":irc.test 432 joe abcdefghijkl :Erroneous Nickname",
-       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Erroneous Nickname",
-        ":irc.test 433 joe abcdefghijkl :Erroneous Nickname"}},
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Erroneous Nickname", back}},
       {":irc.test 436 joe abcdefghijkl :Nickname collision",
-       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nickname collision",
-        ":irc.test 433 joe abcdefghijkl :Nickname collision"}},
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nickname collision", back}},
       {":irc.test 437 joe abcdefghijkl :Nick/channel is temporarily unavailable",
        {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick/channel is temporarily "
         "unavailable",
-        ":irc.test 433 joe abcdefghijkl :Nick/channel is temporarily unavailable"}},
+        back}},
       {":irc.test 438 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds.",
        {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick change too fast. Please wait "
         "20 seconds.",
-        ":irc.test 433 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds."}},
+        back}},
   };
   for (const Refusal& r : refusals) {
     Relay relay;
@@ -162,9 +178,49 @@ TEST(NicknameAgreement, EveryRefusalOfANickChangeReachesTheCallerAsA433WithItsRe
     // The caller is joe again, as the server never stopped knowing it.
     EXPECT_EQ(relay.server(":joe!joe@h JOIN #pc").toCaller(), Lines{":joe JOIN #pc"});
     EXPECT_EQ(relay.server(":irc.test 433 joe bob :In use").toCaller(),
-              Lines{":irc.test 433 joe bob :In use"})
-        << "a refusal nobody asked for passes as it is";
+              Lines{"NOTICE * :*** bob: In use"})
+        << "a refusal nobody asked for changes no nickname";
+    EXPECT_EQ(relay.server(":joe!joe@h PART #pc").toCaller(), Lines{":joe PART #pc"});
   }
+}
+
+// The caller registered as "alice" while the name was held back, so the
+// server knows it as "alice1"; then another user takes "alice".
+TEST(NicknameAgreement, AnotherHolderOfTheCallersChosenNameIsShownUnderTheServersName) {
+  Relay relay;
+  relay.caller("user joe 1 1 Joe Smith");
+  relay.caller("nick alice");
+  relay.server(":irc.test 437 * alice :Nick/channel is temporarily unavailable");
+  relay.server(":irc.test 001 alice1 :Welcome alice1!joe@h");
+  expectCrossings(
+      relay,
+      {
+          {true, ":alice1!joe@h JOIN #c", {":alice JOIN #c"}},
+          {true, ":alice!a@h JOIN #c", {":alice1 JOIN #c"}},
+          {true, ":irc.test 353 alice1 = #c :@alice1 alice", {"NAMREPLY = #c :@alice alice1"}},
+          {true, ":alice!a@h PRIVMSG #c :I am alice", {":alice1 PRIVMSG #c :I am alice"}},
+          {true, ":alice!a@h PRIVMSG alice1 :psst", {":alice1 PRIVMSG alice :psst"}},
+          {false, "privmsg alice1 hello you", {"PRIVMSG alice :hello you"}},
+          {false, "privmsg alice note to self", {"PRIVMSG alice1 :note to self"}},
+          {false, "whois alice1", {"whois alice"}},
+          {true,
+           ":irc.test 311 alice1 alice ~a h * :The Other",
+           {":irc.test 311 alice alice1 ~a h * :The Other"}},
+          {false, "mode #c +o alice1", {"mode #c +o alice"}},
+          {false, "kick #c alice1 go", {"KICK #c alice :go"}},
+          {false, "invite alice1 #d", {"invite alice #d"}},
+          {true, ":alice!a@h MODE #c +v alice1", {":alice1 MODE #c +v alice"}},
+          {true, ":bob!b@h KICK #c alice :out", {":bob KICK #c alice1 :out"}},
+          {true, ":alice!a@h PART #c", {":alice1 PART #c"}},
+          {true, ":alice!a@h NICK :carol", {":alice1 NICK carol"}},
+          {true, ":carol!a@h NICK :alice", {":carol NICK alice1"}},
+          {true, ":alice!a@h QUIT :bye", {":alice1 QUIT :bye"}},
+          {true, ":oper!o@h KILL alice :gone", {":oper KILL alice1 :gone"}},
+          {true, ":bob!b@h KICK #c alice1 :you", {":bob KICK #c alice :you", ":alice PART #c"}},
+          {true,
+           ":alice1!joe@h QUIT :Ping timeout",
+           {"*** Signed off: Ping timeout", ":alice QUIT :Ping timeout"}},
+      });
 }
 
 TEST(NicknameAgreement, AChangeTheServerCutIsMappedAndAChangeItForcedIsAnnounced) {

@@ -75,9 +75,10 @@ void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
   modem_.receive(bytes, now, *this);
 }
 
-void NodeCore::serverOpened(NodeOutput& out) {
+void NodeCore::serverOpened(Millis now, NodeOutput& out) {
   out_ = &out;
-  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now_, terminal); });
+  now_ = now;
+  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now, terminal); });
 }
 
 void NodeCore::serverFailed(std::string_view reason, NodeOutput& out) {

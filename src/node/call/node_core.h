@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "node/call/modem.h"
-#include "node/common/node_clock.h"
 #include "node/call/outgoing_bytes.h"
 #include "node/call/terminal_server.h"
 #include "node/call/text_codec.h"
+#include "node/common/node_clock.h"
 
 namespace yarnwick::node {
 
@@ -37,7 +37,7 @@ class NodeCore : private ModemSink {
   // goes straight to the terminal server.
   void lineOpened(Millis now, NodeOutput& out);
   void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
-  void serverOpened(NodeOutput& out);
+  void serverOpened(Millis now, NodeOutput& out);
   void serverFailed(std::string_view reason, NodeOutput& out);
   void tlsFailed(std::string_view reason, NodeOutput& out);
   void fromServer(std::string_view bytes, Millis now, NodeOutput& out);

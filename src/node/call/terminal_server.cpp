@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "base/ascii_text.h"
-#include "base/printable_ascii.h"
-#include "node/gateway/long_lines.h"
 #include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
@@ -154,17 +152,12 @@ void TerminalServer::notReached(std::string_view lead, std::string_view reason,
   refuse(std::string(lead) + std::string(hostStageSafe(reason)), out);
 }
 
-void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
-  if (!lines.toServer.empty()) fitForServer(lines, gateway_.relayPrefixLength());
-  for (const std::string& early : lines.toCaller) {
-    // Nearly every line is printable ASCII throughout: one scan, and it goes
-    // as it is.
-    if (firstUnprintableAscii(early) == early.size()) {
-      out.toCaller += early;
-    } else if (isPlainAscii(early)) {
-      appendWithoutControlBytes(out.toCaller, early);
+void TerminalServer::deliver(const GatewayOutput& lines, TerminalOutput& out) const {
+  for (const std::string& line : lines.toCaller) {
+    if (lines.eightBit) {
+      out.toCaller += codec_.toLine(line);
     } else {
-      appendWithoutControlBytes(out.toCaller, codec_.toLine(early));
+      out.toCaller += line;
     }
     out.toCaller += kLineEnd;
   }

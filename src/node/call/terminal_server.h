@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "node/gateway/gateway.h"
-#include "node/common/host_table.h"
 #include "node/call/line_cutter.h"
-#include "node/common/node_clock.h"
 #include "node/call/text_codec.h"
+#include "node/common/host_table.h"
+#include "node/common/node_clock.h"
+#include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
 
@@ -61,8 +61,8 @@ class TerminalServer {
   // Back to the host prompt with the reason a host was not reached.
   void notReached(std::string_view lead, std::string_view reason, TerminalOutput& out);
   void callerLine(std::string_view line, Millis now, TerminalOutput& out);
-  // Encodes the gateway's lines for the caller and ends every line.
-  void deliver(GatewayOutput& lines, TerminalOutput& out) const;
+  // The gateway's lines in the caller's code page, every line ended.
+  void deliver(const GatewayOutput& lines, TerminalOutput& out) const;
   void serverLine(std::string_view line, Millis now, TerminalOutput& out);
 
   const TerminalSettings& settings_;

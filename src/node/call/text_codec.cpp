@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/printable_ascii.h"
+#include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -114,6 +115,8 @@ std::string TextCodec::toLine(std::string_view utf8) const {
   forEachRun(utf8, [&](std::string_view run, bool valid) {
     out += convert(valid ? fromUtf8_ : fromLatin1_, run);
   });
+  // A symbol may have become one of the code page's control bytes.
+  dropControlBytes(out);
   return out;
 }
 

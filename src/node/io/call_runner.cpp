@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "node/io/descriptor_io.h"
 #include "node/call/outgoing_bytes.h"
+#include "node/io/descriptor_io.h"
 #include "node/io/server_connection.h"
 #include "node/io/telnet_filter.h"
 
@@ -229,7 +229,7 @@ void CallRunner::serveServer(short events) {
     OpenStep step = server_->finish(events);
     if (step.kind == OpenStep::Kind::kPending) return;
     if (step.kind == OpenStep::Kind::kOpen) {
-      core_.serverOpened(out);
+      core_.serverOpened(steadyMillis(), out);
     } else {
       refused(step, out);
     }
