@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "node/gateway/gateway.h"
+#include "scripted_caller.h"
 
 namespace yarnwick::node {
 namespace {
@@ -221,6 +222,47 @@ TEST(NicknameAgreement, AnotherHolderOfTheCallersChosenNameIsShownUnderTheServer
            ":alice1!joe@h QUIT :Ping timeout",
            {"*** Signed off: Ping timeout", ":alice QUIT :Ping timeout"}},
       });
+}
+
+// The whole node between a caller and a scripted server that renames the
+// caller, after which another user takes the caller's name.
+TEST(NicknameAgreement, AfterTheServerRenamesTheCallerANewHolderOfItsNameIsAnotherUser) {
+  NodeSettings settings;
+  settings.terminal.hosts["irc"] = HostAddress{"127.0.0.1", "16667"};
+  testing::ScriptedCall call(settings);
+  call.connectToHost();
+  call.type("user joe 1 1 Joe\rnick alice\r");
+  call.hostSends(":srv 001 alice :Welcome\r\n:alice!joe@h JOIN :#c\r\n");
+  call.heard();
+  call.hostGot();
+  struct Step {
+    std::string server;  // or, when empty, the caller types
+    std::string typed;
+    std::string heard;  // by the caller, or by the server
+  };
+  const std::vector<Step> steps{
+      {":alice!joe@h NICK :Guest123", "",
+       ":srv NOTICE alice :The server changed your nickname: others see you as Guest123\r\n"},
+      {":alice!x@h JOIN :#c", "", ":Guest123 JOIN #c\r\n"},
+      {":alice!x@h PRIVMSG #c :I am alice now", "", ":Guest123 PRIVMSG #c :I am alice now\r\n"},
+      {":alice!x@h PRIVMSG Guest123 :boo", "", ":Guest123 PRIVMSG alice :boo\r\n"},
+      {"", "privmsg Guest123 who are you", "PRIVMSG alice :who are you\r\n"},
+      {"", "whois Guest123", "whois alice\r\n"},
+      {":alice!x@h KICK #c bob :bye", "", ":Guest123 KICK #c bob :bye\r\n"},
+      {":alice!x@h PART #c", "", ":Guest123 PART #c\r\n"},
+      {":alice!x@h QUIT :gone", "", ":Guest123 QUIT :gone\r\n"},
+      {":bob!b@h KICK #c Guest123 :you", "", ":bob KICK #c alice :you\r\n:alice PART #c\r\n"},
+  };
+  for (const Step& step : steps) {
+    if (step.server.empty()) {
+      call.type(step.typed + "\r");
+      EXPECT_EQ(call.hostGot(), step.heard) << step.typed;
+      call.heard();
+    } else {
+      call.hostSends(step.server + "\r\n");
+      EXPECT_EQ(call.heard(), step.heard) << step.server;
+    }
+  }
 }
 
 TEST(NicknameAgreement, AChangeTheServerCutIsMappedAndAChangeItForcedIsAnnounced) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "node/call/text_codec.h"
 #include "node/gateway/mirc_formatting.h"
 #include "node/program/node_options.h"
-#include "node/call/text_codec.h"
 
 namespace yarnwick::node {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "node/call/text_codec.h"
+#include "node/gateway/numeric_notices.h"
 #include "node/node_invariants.h"
 #include "node/program/node_options.h"
-#include "node/gateway/numeric_notices.h"
-#include "node/call/text_codec.h"
 #include "scripted_caller.h"
 
 namespace yarnwick::node {
