@@ -37,21 +37,23 @@ OwnNameNews CallFacts::learn(const IrcMessage& m) {
   if (isNumericCommand(m.command) && !m.prefix.empty() && !isUserPrefix(m.prefix) &&
       serverName_.empty()) {
     serverName_ = m.prefix;
+    checkNames();
   }
   if (m.command == "001" && !m.params.empty()) {
     // ":srv 001 me :Welcome"
     serverNick_ = m.params[0];
     news.welcomed = true;
+    checkNames();
   } else if (m.command == "NICK" && !m.params.empty() && isUserPrefix(m.prefix) && registered() &&
              isSameName(nickOfPrefix(m.prefix), serverNick_)) {
     // ":me!u@h NICK :newme"
     serverNick_ = m.params[0];
     news.renamed = true;
+    checkNames();
   } else if (m.command == "005") {
     nickLength_ = nickLengthOf(m, nickLength_);
   }
   learnMask(m);
-  checkNames();
   return news;
 }
 

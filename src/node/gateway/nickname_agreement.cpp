@@ -93,8 +93,9 @@ bool isServersNameAlready(std::string_view wanted, const CallFacts& facts) {
          (limit > 0 && wanted.size() > limit && wanted.substr(0, limit) == server);
 }
 
-}  // namespace
-
+// The line with the two names swapped wherever a word names a user (the
+// sender's nickname, the words before the free text and, in a name list,
+// its entries); names compare as the same name whatever their case.
 std::string withNamesSwapped(std::string_view line, std::string_view a, std::string_view b) {
   std::string out;
   std::size_t at = 0;
@@ -139,6 +140,8 @@ std::string withNamesSwapped(std::string_view line, std::string_view a, std::str
   }
   return out;
 }
+
+}  // namespace
 
 std::optional<std::string> replacementNickname(std::string_view wanted, int attempt) {
   if (attempt < 0 || attempt >= kAttempts) return std::nullopt;

@@ -66,11 +66,6 @@ class NicknameAgreement {
   std::optional<std::string> asked_;  // a "nick" of the caller's still unanswered
 };
 
-// The line with the two names swapped wherever a word names a user (the
-// sender's nickname, the words before the free text and, in a name list,
-// its entries); names compare as the same name whatever their case.
-std::string withNamesSwapped(std::string_view line, std::string_view a, std::string_view b);
-
 // The replacement name for the attempt (0, 1, ...); none when there are no
 // more to try. Attempt 0 keeps the valid characters of the name and cuts it
 // to nine; later attempts put a digit in the ninth place.

@@ -19,7 +19,6 @@ enum class ServerForm {
   kListEntry,    // free text with a "[+modes] " lead removed
   kNameList,     // "NAMREPLY type #chan :names", no prefix
   kWhoReply,     // "WHOREPLY #chan user host server nick flags :name"
-  kAsNotice,     // a NOTICE from the server carrying the reply's text
   kMessage,      // PRIVMSG: CTCP ACTION made readable, other CTCP dropped
   kNotice,       // NOTICE: CTCP replies dropped
   kKick,         // passes; a kick of the caller is followed by a PART
@@ -71,11 +70,9 @@ constexpr std::array kServerRules{
     ServerRule{"412", "412", ServerForm::kText, 1}, ServerRule{"421", "421", ServerForm::kText, 2},
     ServerRule{"433", "433", ServerForm::kText, 2}, ServerRule{"473", "473", ServerForm::kText, 2},
     // Numbers whose meaning changed since the caller's day
-    ServerRule{"482", "481", ServerForm::kText, 2},               // not channel operator
-    ServerRule{"442", "441", ServerForm::kText, 2},               // not on that channel
-    ServerRule{"476", "403", ServerForm::kText, 2},               // bad channel name
-    ServerRule{"481", "NOTICE", ServerForm::kAsNotice, kNoText},  // not an IRC operator
-    ServerRule{"441", "NOTICE", ServerForm::kAsNotice, kNoText},  // they are not on it
+    ServerRule{"482", "481", ServerForm::kText, 2},  // not channel operator
+    ServerRule{"442", "441", ServerForm::kText, 2},  // not on that channel
+    ServerRule{"476", "403", ServerForm::kText, 2},  // bad channel name
 };
 
 const ServerRule* findRule(std::string_view command) {
@@ -226,14 +223,6 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessa
     case ServerForm::kWhoReply:
       if (std::string who = whoReplyLine(params); !who.empty()) emit(std::move(who));
       return;
-    case ServerForm::kAsNotice:
-      if (params.size() < 2) return;
-      line += ' ';
-      line += params[0];
-      line += " :";
-      line += params[1];
-      appendWords(line, params, 2);
-      return emit(std::move(line));
     case ServerForm::kMessage:
     case ServerForm::kNotice: {
       if (params.size() < 2) {
@@ -283,7 +272,7 @@ void ServerLineTranslator::translate(const IrcMessage& m, const CallFacts& facts
     line += m.command;
     line += m.afterCommand;
     toCaller.push_back(std::move(line));
-  } else if (std::optional<std::string> notice = numericNotice(m)) {
+  } else if (std::optional<std::string> notice = numericNotice(m, lead)) {
     toCaller.push_back(std::move(*notice));
   }
 }
