@@ -63,6 +63,8 @@ TEST(ClientLineTranslation, EveryLineDoesWhatTheCallerMeansOnTodaysServers) {
       // Registration with the real name whole.
       {"user joe 1 1 Joe Smith", "USER joe 0 * :Joe Smith"},
       {"user joe 1 1 Joe", "USER joe 0 * :Joe"},
+      {"user tom x y :Tom Terminal", "USER tom 0 * :Tom Terminal"},
+      {"user tom x y ::-)", "USER tom 0 * ::-)"},
       // Bare forms pass unchanged.
       {"away ", "away "},
       {"topic #pc", "topic #pc"},
@@ -228,6 +230,12 @@ TEST(ServerLineTranslation, AListGetsItsHeadingWhetherOrNotTheServerSendsOne) {
         ":irc.test 322 me #y 5 chat", ":irc.test 323 me :End of /LIST"},
        {heading, ":irc.test 322 me #pc 5 :chat here", ":irc.test 322 me #x 1 :",
         ":irc.test 322 me #y 5 :chat", ":irc.test 323 me :End of /LIST"}},
+      // ircd-hybrid gives a channel without a topic its modes alone.
+      {{":irc.test 322 me #pc 2 :[+nt]", ":irc.test 322 me #q 1 :[+nt] [x]",
+        ":irc.test 322 me #r 1 :[not modes] x", ":irc.test 322 me #s 1 :[+nt",
+        ":irc.test 323 me :End"},
+       {heading, ":irc.test 322 me #pc 2 :", ":irc.test 322 me #q 1 :[x]",
+        ":irc.test 322 me #r 1 :x", ":irc.test 322 me #s 1 :[+nt", ":irc.test 323 me :End"}},
       {{":irc.test 321 me Channel :Users Name", ":irc.test 322 me #pc 5 :hi",
         ":irc.test 323 me :End", ":irc.test 322 me #pc 5 :again"},
        {heading, ":irc.test 322 me #pc 5 :hi", ":irc.test 323 me :End", heading,

@@ -78,9 +78,11 @@ void TerminalServer::hostPromptBytes(std::string_view bytes, TerminalOutput& out
       if (typed.empty()) continue;
       typed.pop_back();
       out.toCaller += kRubOut;
-    } else if (typed.size() < kLineLimit && static_cast<unsigned char>(c) >= ' ') {
-      typed += c;
-      out.toCaller += c;
+    } else if (typed.size() < kLineLimit && (static_cast<unsigned char>(c) >= ' ' || c == '\t')) {
+      // A tab separates words as a blank does, and is echoed as one.
+      const char kept = c == '\t' ? ' ' : c;
+      typed += kept;
+      out.toCaller += kept;
     }
   }
 }

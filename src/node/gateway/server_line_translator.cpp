@@ -112,12 +112,15 @@ Params without(Params params, std::size_t index, std::size_t whenAtLeast) {
   return params;
 }
 
-// InspIRCd puts the channel's modes before the topic of a list entry.
+// InspIRCd and ircd-hybrid put the channel's modes before the topic of a
+// list entry ("[+nt] chat here"); a channel without a topic has the modes
+// alone ("[+nt]").
 std::string_view withoutModeLead(std::string_view topic) {
   if (topic.empty() || topic[0] != '[') return topic;
   const std::size_t end = topic.find("] ");
-  if (end == std::string_view::npos) return topic == "[]" ? std::string_view() : topic;
-  return topic.substr(end + 2);
+  if (end != std::string_view::npos) return topic.substr(end + 2);
+  const bool modesAlone = topic.back() == ']' && topic.find(' ') == std::string_view::npos;
+  return modesAlone ? std::string_view() : topic;
 }
 
 std::string nameListLine(const Params& params) {
