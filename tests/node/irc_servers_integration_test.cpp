@@ -439,7 +439,7 @@ TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheSer
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     auto node = std::make_unique<EmbeddedNode>(
-        pair[1], "--host irc=127.0.0.1:" + std::to_string(server_->port()));
+        pair[1], 2400, "--host irc=127.0.0.1:" + std::to_string(server_->port()));
     Receiver callerHeard(pair[0]);
     const std::string nick = "quitter" + std::to_string(round);
     writeAll(pair[0], "ATDT5551234\r");
