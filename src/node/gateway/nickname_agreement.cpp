@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "base/printable_ascii.h"
 #include "node/gateway/call_facts.h"
 #include "node/gateway/client_line_translator.h"
 #include "node/gateway/irc_message.h"
@@ -154,6 +155,13 @@ std::optional<std::string> replacementNickname(std::string_view wanted, int atte
   return base.substr(0, kSafeLength - 1) + static_cast<char>('0' + attempt);
 }
 
+void NicknameAgreement::checkNames() {
+  const auto printable = [](std::string_view name) {
+    return firstUnprintableAscii(name) == name.size();
+  };
+  namesPrintable_ = printable(tried_) && printable(asked_.value_or(std::string()));
+}
+
 std::string NicknameAgreement::fromCaller(std::string_view line, CallFacts& facts,
                                           std::vector<std::string>& toCaller) {
   if (clientCommandWord(line) == "nick") {
@@ -171,6 +179,7 @@ std::string NicknameAgreement::fromCaller(std::string_view line, CallFacts& fact
     } else {
       asked_ = std::move(wanted);
     }
+    checkNames();
     return std::string(line);
   }
   const std::string& mine = facts.callerNickname();

@@ -52,8 +52,11 @@ class NicknameAgreement {
   // the server are added to toServer (a new try at registration).
   AgreedLines fromServer(std::string_view line, const IrcMessage& m, const OwnNameNews& news,
                          CallFacts& facts, std::vector<std::string>& toServer);
+  // The names the caller asked for are printable ASCII (nearly always).
+  bool namesPrintable() const { return namesPrintable_; }
 
  private:
+  void checkNames();
   AgreedLines duringRegistration(const IrcMessage& m, CallFacts& facts,
                                  std::vector<std::string>& toServer);
   AgreedLines welcomed(std::string_view line, CallFacts& facts);
@@ -64,6 +67,7 @@ class NicknameAgreement {
   std::string tried_;                 // the name last sent to the server while registering
   int attempt_ = 0;                   // replacements tried for a refused name
   std::optional<std::string> asked_;  // a "nick" of the caller's still unanswered
+  bool namesPrintable_ = true;
 };
 
 // The replacement name for the attempt (0, 1, ...); none when there are no
