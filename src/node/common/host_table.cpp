@@ -124,10 +124,11 @@ std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_vi
 
 namespace {
 
-// "telnet" is the command word when a blank follows ("telnet lab"); run
-// together with a name of the host table ("telnetirc", what an ircrc host
-// line without its leading blank gives) it is that name; any other word
-// that begins with it is a host of that name ("telnetlab").
+// "telnet" is the command word when a blank follows ("telnet lab"). Run
+// together, as the client sends it when its ircrc host line has no blank in
+// front, it is the command word before a name of the host table
+// ("telnetirc") or a full host name or address ("telnetirc.example.net");
+// any other word that begins with it is a host of that name ("telnetlab").
 std::string_view withoutTelnetWord(std::string_view request, const HostTable& table) {
   constexpr std::string_view kTelnet = "telnet";
   if (request.size() < kTelnet.size() || lowerCase(request.substr(0, kTelnet.size())) != kTelnet) {
@@ -136,7 +137,8 @@ std::string_view withoutTelnetWord(std::string_view request, const HostTable& ta
   const std::string_view rest = request.substr(kTelnet.size());
   if (rest.empty() || rest[0] == ' ' || rest[0] == '\t') return trimmed(rest);
   const std::string_view word = rest.substr(0, rest.find_first_of(" \t"));
-  return table.contains(lowerCase(word)) ? rest : request;
+  const bool fullName = word.find_first_of(".:") != std::string_view::npos;
+  return fullName || table.contains(lowerCase(word)) ? rest : request;
 }
 
 }  // namespace
