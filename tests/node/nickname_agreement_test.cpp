@@ -284,6 +284,18 @@ TEST(NicknameAgreement, AChangeTheServerCutIsMappedAndAChangeItForcedIsAnnounced
             "Guest4711"}},
           {true, ":Guest4711!joe@h PRIVMSG #pc :hi", {":abcdefghijkl PRIVMSG #pc :hi"}},
           {false, "mode abcdefghijkl +i", {"mode Guest4711 +i"}},
+          // A rename of the server's own while a change waits is no answer to it.
+          {false, "nick zed", {"nick zed"}},
+          {true,
+           ":Guest4711!joe@h NICK :Guest4712",
+           {":irc.test NOTICE abcdefghijkl :The server changed your nickname: others see you as "
+            "Guest4712"}},
+          {true, ":irc.test 433 Guest4712 zed :In use", {":irc.test 433 abcdefghijkl zed :In use"}},
+          {true,
+           ":Guest4712!joe@h NICK :Guest4711",
+           {":irc.test NOTICE abcdefghijkl :The server "
+            "changed your nickname: others see you as "
+            "Guest4711"}},
           // Back to the name both agree on: nothing is rewritten any more.
           {false, "nick joe", {"nick joe"}},
           {true, ":Guest4711!joe@h NICK :joe", {":abcdefghijkl NICK joe"}},

@@ -236,7 +236,11 @@ AgreedLines NicknameAgreement::duringRegistration(const IrcMessage& m, CallFacts
 
 AgreedLines NicknameAgreement::renamed(const IrcMessage& m, CallFacts& facts) {
   const std::string& server = facts.serverNickname();
-  if (!asked_) {
+  // The answer to the caller's "nick" is the name asked for, or that name
+  // cut to the server's length; any other name is the server's own choice.
+  const bool answers = asked_ && !server.empty() && server.size() <= asked_->size() &&
+                       isSameName(std::string_view(*asked_).substr(0, server.size()), server);
+  if (!answers) {
     return replacedBy(
         {notice(facts, "The server changed your nickname: others see you as " + server)});
   }
