@@ -203,6 +203,7 @@ TEST(NicknameAgreement, AnotherHolderOfTheCallersChosenNameIsShownUnderTheServer
           {true, ":alice!a@h PRIVMSG alice1 :psst", {":alice1 PRIVMSG alice :psst"}},
           {false, "privmsg alice1 hello you", {"PRIVMSG alice :hello you"}},
           {false, "privmsg alice note to self", {"PRIVMSG alice1 :note to self"}},
+          {false, "privmsg #c,alice1,bob hi all", {"PRIVMSG #c,alice,bob :hi all"}},
           {false, "whois alice1", {"whois alice"}},
           {true,
            ":irc.test 311 alice1 alice ~a h * :The Other",

@@ -94,6 +94,13 @@ bool isServersNameAlready(std::string_view wanted, const CallFacts& facts) {
          (limit > 0 && wanted.size() > limit && wanted.substr(0, limit) == server);
 }
 
+// The one name for the other; any other name as it is.
+std::string_view swappedName(std::string_view name, std::string_view a, std::string_view b) {
+  if (isSameName(name, a)) return b;
+  if (isSameName(name, b)) return a;
+  return name;
+}
+
 // The line with the two names swapped wherever a word names a user (the
 // sender's nickname, the words before the free text and, in a name list,
 // its entries); names compare as the same name whatever their case.
@@ -129,15 +136,22 @@ std::string withNamesSwapped(std::string_view line, std::string_view a, std::str
     const std::size_t lead = text[0] == ':' ? 1 : 0;
     const std::size_t status = nameList ? statusLength(text.substr(lead)) : 0;
     const std::string_view rest = text.substr(lead + status);
-    const std::string_view name = sender ? rest.substr(0, rest.find_first_of("!@")) : rest;
-    const bool isA = !command && isSameName(name, a);
-    if (!isA && (command || !isSameName(name, b))) {
-      out += text;
-      continue;
-    }
     out += text.substr(0, lead + status);
-    out += isA ? b : a;
-    out += rest.substr(name.size());
+    if (command) {
+      out += rest;
+    } else if (sender) {
+      const std::string_view name = rest.substr(0, rest.find_first_of("!@"));
+      out += swappedName(name, a, b);
+      out += rest.substr(name.size());
+    } else {
+      // A target may be a list: "PRIVMSG #pc,bob :hi".
+      for (std::size_t from = 0; from <= rest.size();) {
+        const std::size_t comma = std::min(rest.find(',', from), rest.size());
+        if (from > 0) out += ',';
+        out += swappedName(rest.substr(from, comma - from), a, b);
+        from = comma + 1;
+      }
+    }
   }
   return out;
 }
