@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "node/program/embedded_node.h"
-#include "node/program/node_options.h"
 
 namespace yarnwick {
 namespace {
@@ -11,9 +10,7 @@ namespace {
 class EmbeddedNodeFarEnd : public LocalFarEnd {
  public:
   EmbeddedNodeFarEnd(int lineFd, int bitsPerSecond, const std::string& options)
-      : node_(lineFd, options) {
-    node_.setLineSpeed(bitsPerSecond);
-  }
+      : node_(lineFd, bitsPerSecond, options) {}
 
  private:
   node::EmbeddedNode node_;
@@ -23,14 +20,13 @@ class EmbeddedNodeFarEnd : public LocalFarEnd {
 
 std::unique_ptr<LocalFarEnd> startEmbeddedNode(int lineFd, int bitsPerSecond,
                                                const std::string& options) {
-  // The node would drop options it cannot read; refused here, the mistake is
-  // told before the dial waits for a node that was never set up as asked.
+  // Refused, the mistake is told before the dial waits for a node that was
+  // never set up as asked.
   try {
-    node::parseNodeOptions(node::splitOptionWords(options));
+    return std::make_unique<EmbeddedNodeFarEnd>(lineFd, bitsPerSecond, options);
   } catch (const std::invalid_argument& fault) {
     throw std::invalid_argument("YARNWICK_NODE_OPTIONS: " + std::string(fault.what()));
   }
-  return std::make_unique<EmbeddedNodeFarEnd>(lineFd, bitsPerSecond, options);
 }
 
 }  // namespace yarnwick

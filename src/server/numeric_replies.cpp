@@ -31,10 +31,19 @@ std::string afterNumberAndWord(SessionState& s, const ServerLineValues& v,
   return withWordSkipped(textFrom(s, v.line, positionOf(number, v.line) + 5));
 }
 
-LineFate restorePreviousNickname(SessionState& s, ServerLineValues&) {
+// ":node 433 me bad! :": a 433 without a reason is the dial-up node's own
+// after it has shown the server's reason for another refusal; only the
+// previous nickname comes back.
+bool hasNoReason(const ServerLineValues& v) {
+  std::string_view line = v.line;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line.ends_with(" :");
+}
+
+LineFate restorePreviousNickname(SessionState& s, ServerLineValues& v) {
   s.nickname = s.previousNickname;
   redrawStatusLine(s);
-  return LineFate::Show;
+  return hasNoReason(v) ? LineFate::Hide : LineFate::Show;
 }
 
 LineFate suppress(SessionState&, ServerLineValues&) {

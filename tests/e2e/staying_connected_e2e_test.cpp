@@ -81,26 +81,34 @@ TEST_P(NineCharacterNicknames, ATenCharacterNameJoinsTalksAndPartsWhileOthersSee
 
 TEST_P(NineCharacterNicknames, ARefusedNickPutsThePreviousNameBackOnTheStatusLine) {
   ASSERT_TRUE(bob().join("#other"));  // the name bob is taken
-  const std::string refusal = "*** That nickname is already in use.";
-  int refusals = 0;
-  for (const std::string refused : {"9lives", "bob"}) {
-    type("/nick " + refused);
-    ++refusals;
+  const std::string inUse = "*** That nickname is already in use.";
+  const std::string reason = std::string(testing::kServerName) + " Nickname 9lives refused: ";
+  // Only the name in use reads "in use"; the other refusal shows the
+  // server's own reason.
+  struct Case {
+    std::string refused;
+    int inUseShown;  // times the screen has said "in use" after it
+  };
+  for (const Case& c : {Case{"9lives", 0}, Case{"bob", 1}}) {
+    type("/nick " + c.refused);
     EXPECT_TRUE(testing::pollUntil(5,
                                    [&] {
                                      const std::vector<std::string> rows = conversation();
-                                     return std::count(rows.begin(), rows.end(), refusal) ==
-                                            refusals;
+                                     return rowStartingWith(reason) != "" &&
+                                            std::count(rows.begin(), rows.end(), inUse) ==
+                                                c.inUseShown;
                                    }))
-        << refused << ":\n"
+        << c.refused << ":\n"
         << screen().capture();
     // The status line has room for nine characters of the name.
-    EXPECT_EQ(statusLine().rfind(" Yarnwick: marmalade \u2502", 0), 0u) << statusLine();
+    EXPECT_TRUE(testing::pollUntil(5, [&] {
+      return statusLine().rfind(" Yarnwick: marmalade \u2502", 0) == 0;
+    })) << statusLine();
     ASSERT_TRUE(typeAndSee("/join #pc", "*** marmaladex has joined Channel #pc"));
     ASSERT_TRUE(typeAndSee("/part", "*** marmaladex has left Channel #pc"));
   }
-  EXPECT_NE(rowStartingWith(std::string(testing::kServerName) + " Nickname 9lives refused: "), "")
-      << screen().capture();
+  const std::vector<std::string> rows = conversation();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), inUse), 1) << screen().capture();
 }
 
 // How each server words the sign-off of a client that sent a bare "quit";

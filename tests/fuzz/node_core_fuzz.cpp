@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Most inputs begin in the middle of an IRC session, as most bytes do.
   if ((flags & 4) == 0) {
     step([&](NodeOutput& o) { core.fromCaller("ATDT5551234\rtelnetirc 6667\r", now, o); });
-    step([&](NodeOutput& o) { core.serverOpened(o); });
+    step([&](NodeOutput& o) { core.serverOpened(now, o); });
   }
   while (!steps.done()) {
     switch (steps.byte() % 8) {
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step([&](NodeOutput& o) { core.tick(now, o); });
         break;
       case 5:
-        if (heard.serverWanted) step([&](NodeOutput& o) { core.serverOpened(o); });
+        if (heard.serverWanted) step([&](NodeOutput& o) { core.serverOpened(now, o); });
         heard.serverWanted = false;
         break;
       case 6:

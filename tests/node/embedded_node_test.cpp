@@ -14,6 +14,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "line_io.h"
 
@@ -38,9 +40,9 @@ class EmbeddedNodeTest : public ::testing::Test {
     if (host_ >= 0) close(host_);
     close(listener_);
   }
-  void startNode(const std::string& extra = "") {
+  void startNode(const std::string& extra = "", int speed = 2400) {
     node_ = std::make_unique<EmbeddedNode>(
-        nodeEnd_, "--host irc=127.0.0.1:" + std::to_string(hostPort_) + extra);
+        nodeEnd_, speed, "--host irc=127.0.0.1:" + std::to_string(hostPort_) + extra);
   }
   // Dials and has the host answer; the caller has read "connect". Returns
   // what the caller heard up to the host prompt.
@@ -67,8 +69,7 @@ class EmbeddedNodeTest : public ::testing::Test {
 };
 
 TEST_F(EmbeddedNodeTest, ACallRegistersRelaysAndIsClearedWhenTheHostCloses) {
-  startNode();
-  node_->setLineSpeed(9600);
+  startNode("", 9600);
   Receiver heard(caller_);
   EXPECT_EQ(callHost(heard), "ATDT5551234\r\r\nCONNECT 9600\r\n\r\nTolva node\r\n\r\nWhich Host? ");
   ASSERT_GE(host_, 0);
@@ -122,6 +123,31 @@ TEST_F(EmbeddedNodeTest, AHostThatRefusesLeavesTheCallerAtThePrompt) {
   EXPECT_NE(answer.find("%Host unreachable: Connection refused"), std::string::npos) << answer;
   EXPECT_EQ(answer.find("connect"), std::string::npos) << answer;
   EXPECT_EQ(answer.find("cleared"), std::string::npos) << answer;
+}
+
+TEST_F(EmbeddedNodeTest, TheSpeedOptionIsAnsweredOverThePortsSpeed) {
+  startNode(" --speed 1200", 9600);
+  Receiver heard(caller_);
+  writeAll(caller_, "ATDT5551234\r");
+  EXPECT_EQ(heard.until("CONNECT 1200\r\n"), "ATDT5551234\r\r\nCONNECT 1200\r\n");
+}
+
+TEST_F(EmbeddedNodeTest, OptionsThatCannotBeReadAreRefusedSayingWhyAndTheLineStaysOpen) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {" --gather soon", "bad gathering time: soon"},
+      {" --speed", "--speed needs a value"},
+      {" --bogus", "unknown option: --bogus"},
+      {" --framing 9N9", "bad framing: 9N9"},
+  };
+  for (const auto& [extra, reason] : cases) {
+    try {
+      startNode(extra);
+      ADD_FAILURE() << extra << " was taken";
+    } catch (const std::invalid_argument& fault) {
+      EXPECT_EQ(std::string(fault.what()), reason);
+    }
+    EXPECT_EQ(fcntl(nodeEnd_, F_GETFD), FD_CLOEXEC) << "the line must stay the caller's";
+  }
 }
 
 TEST_F(EmbeddedNodeTest, TheBusyOptionAnswersTheFirstCallBusy) {

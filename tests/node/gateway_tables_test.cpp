@@ -6,10 +6,31 @@
 
 #include "node/gateway/client_line_translator.h"
 #include "node/gateway/gateway.h"
-#include "node/gateway/server_line_translator.h"
 
 namespace yarnwick::node {
 namespace {
+
+using Lines = std::vector<std::string>;
+
+// A gateway whose server has welcomed the caller as "me"; what the caller
+// gets of each line after that.
+class Welcomed {
+ public:
+  Welcomed() { server(":irc.test 001 me :Welcome to the network"); }
+  Lines server(std::string_view line) {
+    GatewayOutput out;
+    gateway_.fromServer(line, 0, out);
+    return out.toCaller;
+  }
+  Lines caller(std::string_view line) {
+    GatewayOutput out;
+    gateway_.fromCaller(line, 0, out);
+    return out.toCaller;
+  }
+
+ private:
+  Gateway gateway_;
+};
 
 struct ClientCase {
   std::string caller;
@@ -42,6 +63,8 @@ TEST(ClientLineTranslation, EveryLineDoesWhatTheCallerMeansOnTodaysServers) {
       // Registration with the real name whole.
       {"user joe 1 1 Joe Smith", "USER joe 0 * :Joe Smith"},
       {"user joe 1 1 Joe", "USER joe 0 * :Joe"},
+      {"user tom x y :Tom Terminal", "USER tom 0 * :Tom Terminal"},
+      {"user tom x y ::-)", "USER tom 0 * ::-)"},
       // Bare forms pass unchanged.
       {"away ", "away "},
       {"topic #pc", "topic #pc"},
@@ -191,9 +214,8 @@ TEST(ServerLineTranslation, EveryLineReachesTheCallerInItsEarlyForm) {
   for (int i = 0; i < 120; ++i) words += " w" + std::to_string(i);
   cases.push_back({":bob!bob@h MODE #pc +b" + words, {":bob MODE #pc +b" + words}});
   for (const ServerCase& c : cases) {
-    ServerLineTranslator translator;
-    translator.translate(":irc.test 001 me :Welcome to the network");
-    EXPECT_EQ(translator.translate(c.server).toCaller, c.caller) << "server sent: " << c.server;
+    Welcomed gateway;
+    EXPECT_EQ(gateway.server(c.server), c.caller) << "server sent: " << c.server;
   }
 }
 
@@ -208,37 +230,41 @@ TEST(ServerLineTranslation, AListGetsItsHeadingWhetherOrNotTheServerSendsOne) {
         ":irc.test 322 me #y 5 chat", ":irc.test 323 me :End of /LIST"},
        {heading, ":irc.test 322 me #pc 5 :chat here", ":irc.test 322 me #x 1 :",
         ":irc.test 322 me #y 5 :chat", ":irc.test 323 me :End of /LIST"}},
+      // ircd-hybrid gives a channel without a topic its modes alone.
+      {{":irc.test 322 me #pc 2 :[+nt]", ":irc.test 322 me #q 1 :[+nt] [x]",
+        ":irc.test 322 me #r 1 :[not modes] x", ":irc.test 322 me #s 1 :[+nt",
+        ":irc.test 323 me :End"},
+       {heading, ":irc.test 322 me #pc 2 :", ":irc.test 322 me #q 1 :[x]",
+        ":irc.test 322 me #r 1 :x", ":irc.test 322 me #s 1 :[+nt", ":irc.test 323 me :End"}},
       {{":irc.test 321 me Channel :Users Name", ":irc.test 322 me #pc 5 :hi",
         ":irc.test 323 me :End", ":irc.test 322 me #pc 5 :again"},
        {heading, ":irc.test 322 me #pc 5 :hi", ":irc.test 323 me :End", heading,
         ":irc.test 322 me #pc 5 :again"}},
   };
   for (const Case& c : cases) {
-    ServerLineTranslator translator;
-    translator.translate(":irc.test 001 me :Welcome");
+    Welcomed gateway;
     std::vector<std::string> heard;
     for (const std::string& line : c.server) {
-      for (std::string& l : translator.translate(line).toCaller) heard.push_back(l);
+      for (std::string& l : gateway.server(line)) heard.push_back(l);
     }
     EXPECT_EQ(heard, c.caller) << ::testing::PrintToString(c.server);
   }
 }
 
 TEST(ServerLineTranslation, FollowsTheCallersNicknameForItsKick) {
-  ServerLineTranslator translator;
-  translator.translate(":irc.test 001 me :Welcome");
-  translator.translate(":me!me@h NICK :newme");
-  EXPECT_EQ(translator.ownNickname(), "newme");
-  EXPECT_EQ(translator.translate(":bob!b@h KICK #pc newme :out").toCaller,
-            (std::vector<std::string>{":bob KICK #pc newme :out", ":newme PART #pc"}));
-  EXPECT_EQ(translator.translate(":bob!b@h KICK #pc me :out").toCaller,
-            (std::vector<std::string>{":bob KICK #pc me :out"}));
+  Welcomed gateway;
+  gateway.caller("nick newme");
+  EXPECT_EQ(gateway.server(":me!me@h NICK :newme"), Lines{":me NICK newme"});
+  EXPECT_EQ(gateway.server(":bob!b@h KICK #pc newme :out"),
+            (Lines{":bob KICK #pc newme :out", ":newme PART #pc"}));
+  EXPECT_EQ(gateway.server(":bob!b@h KICK #pc me :out"), Lines{":bob KICK #pc me :out"});
 }
 
 TEST(ServerLineTranslation, NumericsFromAUserMaskBeforeAnyReplyKeepOnlyTheNickname) {
-  ServerLineTranslator translator;
-  EXPECT_EQ(translator.translate(":me!~me@h 341 me bob #pc").toCaller,
-            (std::vector<std::string>{":me 341 me bob #pc"}));
+  Gateway gateway;
+  GatewayOutput out;
+  gateway.fromServer(":me!~me@h 341 me bob #pc", 0, out);
+  EXPECT_EQ(out.toCaller, Lines{":me 341 me bob #pc"});
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ TEST(HostPrompt, EachRequestItsEchoAndWhetherAConnectionIsTried) {
   const std::vector<Case> cases{
       {false, "irc\r", "irc", kIrc},
       {false, "telnetirc 6667\r", "telnetirc 6667", kIrc},
+      // "telnet" run together with a host that is not the table's is a host name.
+      {true, "telnetlab\r", "telnetlab", HostAddress{"telnetlab", "6667"}},
+      {true, "telnetlab 7000\r", "telnetlab 7000", HostAddress{"telnetlab", "7000"}},
+      {true, "TELNET lab\r", "TELNET lab", HostAddress{"lab", "6667"}},
+      // A tab counts as a blank.
+      {true, "telnet\tlab\t7000\r", "telnet lab 7000", HostAddress{"lab", "7000"}},
+      {false, "\tirc\r", " irc", kIrc},
       {false, "telnet 127.0.0.1 16667\r", "telnet 127.0.0.1 16667", kIrc},
       {false, "irx\bc\r", "irx\b \bc", kIrc},
       {false, "\b\x7fi\x7firc\r", "i\b \birc", kIrc},

@@ -84,11 +84,11 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
   }
 
   // A modern client: registers the way today's clients do.
-  void bobConnects() {
+  void bobConnects(const std::string& nick = "bob") {
     bob_ = testing::connectLoopback(server_->port());
     ASSERT_GE(bob_, 0);
     bobHeard_ = std::make_unique<Receiver>(bob_);
-    bobSays("NICK bob");
+    bobSays("NICK " + nick);
     bobSays("USER bob 0 * :Bob Jones");
     // Some servers register only a client that answers their first PING.
     const std::string first = bobHeard().lineWhere(
@@ -135,6 +135,18 @@ class IrcServersThroughTheNode : public ::testing::TestWithParam<ServerKind> {
           return l.find("MODE #pc +o") != std::string::npos && l.ends_with(nick);
         },
         "with " + nick + "'s operator status");
+  }
+
+  // Every line up to and with the first one matching the pattern.
+  std::vector<std::string> linesThrough(const std::string& pattern) {
+    std::vector<std::string> lines;
+    heard().lineWhere(
+        [&](const std::string& l) {
+          lines.push_back(l);
+          return testing::globMatch(pattern, l);
+        },
+        "matching " + pattern);
+    return lines;
   }
 
   std::string nextLine() {
@@ -372,7 +384,19 @@ TEST_P(ShortLimitsThroughTheNode, ARefusedNickChangeGivesTheCallerItsNameBack) {
   bobConnects();
   for (const std::string wanted : {"bob", "9lives"}) {
     say("nick " + wanted + "\r");
-    lineMatching(":" + kServer + " 433 joe " + wanted + " :*");
+    const std::vector<std::string> answer =
+        linesThrough(":" + kServer + " 433 joe " + wanted + " :*");
+    // Only a name in use reads "in use"; another refusal shows the
+    // server's reason first, and its 433 has no text.
+    if (wanted == "bob") {
+      EXPECT_TRUE(testing::globMatch("*in use*", answer.back())) << answer.back();
+    } else {
+      EXPECT_EQ(answer.back(), ":" + kServer + " 433 joe 9lives :");
+      ASSERT_GE(answer.size(), 2U);
+      EXPECT_TRUE(testing::globMatch(":" + kServer + " NOTICE joe :Nickname 9lives refused: *",
+                                     answer[answer.size() - 2]))
+          << answer[answer.size() - 2];
+    }
     say("JOIN #pc\r");
     heard().line(":joe JOIN #pc");
     say("PART #pc\r");
@@ -418,7 +442,7 @@ TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheSer
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     auto node = std::make_unique<EmbeddedNode>(
-        pair[1], "--host irc=127.0.0.1:" + std::to_string(server_->port()));
+        pair[1], 2400, "--host irc=127.0.0.1:" + std::to_string(server_->port()));
     Receiver callerHeard(pair[0]);
     const std::string nick = "quitter" + std::to_string(round);
     writeAll(pair[0], "ATDT5551234\r");
@@ -450,6 +474,61 @@ TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheSer
         },
         "with " + nick + "'s quit message");
   }
+}
+
+// Another user holds the name the caller asks for: the caller hears the
+// server's refusal, chooses again, and from then on that user's lines,
+// kicks and parts and its quit are never taken for the caller's own, and
+// what the caller writes to that user reaches that user.
+TEST_P(IrcServersThroughTheNode, AnotherHolderOfTheCallersNameStaysAnotherUser) {
+  bobConnects("alice");
+  bobSays("JOIN #pc");
+  say("ATDT5551234\r");
+  heard().until("Which Host? ");
+  say("telnetirc 6667\r");
+  heard().until("connect");
+  say("user joe 1 1 Joe Smith\r");
+  say("nick alice\r");
+  lineMatching(":" + kServer + " 433 * alice :*in use*");
+  say("nick joe\r");
+  heard().lineWhere([](const std::string& l) { return startsWith(l, "NOTICE * :*** Welcome"); },
+                    "welcoming joe");
+  awaitMotdEnd(heard());
+  say("JOIN #pc\r");
+  heard().line(":joe JOIN #pc");
+  // ircd-hybrid passes on the reason of a user connected for a second or more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  bobSays("PRIVMSG #pc :hello from the real alice");
+  heard().line(":alice PRIVMSG #pc :hello from the real alice");
+  bobSays("PRIVMSG joe :psst, private");
+  heard().line(":alice PRIVMSG joe :psst, private");
+  say("privmsg alice caller writes to alice\r");
+  bobHeard().lineWhere(
+      [](const std::string& l) {
+        return startsWith(l, ":joe!") && l.ends_with(" PRIVMSG alice :caller writes to alice");
+      },
+      "with the caller's message");
+  say("whois alice\r");
+  lineMatching(":" + kServer + " 311 joe alice *bob 127.0.0.1 * :Bob Jones");
+  bobSays("MODE #pc +o joe");
+  heard().line(":alice MODE #pc +o joe");
+  bobSays("PART #pc :off");
+  heard().line(":alice PART #pc");
+  bobSays("JOIN #pc");
+  heard().line(":alice JOIN #pc");
+  say("kick #pc alice out you go\r");
+  heard().line(":joe KICK #pc alice :out you go");
+  say("names #pc\r");
+  EXPECT_EQ(nextLine(), "names #pc") << "a kick of alice leaves the caller's channel alone";
+  bobSays("JOIN #pc");
+  heard().line(":alice JOIN #pc");
+  bobSays("QUIT :real alice leaves");
+  for (const std::string& line : linesThrough(":alice QUIT :*real alice leaves*")) {
+    EXPECT_FALSE(startsWith(line, "*** Signed off")) << line;
+  }
+  say("privmsg #pc still here\r");
+  heard().line("privmsg #pc still here");
 }
 
 const auto kEveryServer =

@@ -105,11 +105,19 @@ TEST(LongLines, TheRelayedPrefixIsLearntFromWhatTheServerSaysOfTheCaller) {
       {{":srv 001 me :Welcome", ":me!~me@127.0.0.1 JOIN #pc", ":me!~me@h NICK :longer"},
        4 + 6 + 3 + 9},
   };
+  // A message just short enough for the prefix goes whole; a byte more and
+  // it goes in two.
+  const std::string head = "privmsg #pc ";
   for (const Case& c : cases) {
-    Gateway gateway;
-    GatewayOutput out;
-    for (const std::string& line : c.server) gateway.fromServer(line, 0, out);
-    EXPECT_EQ(gateway.relayPrefixLength(), c.prefix) << ::testing::PrintToString(c.server);
+    for (const std::size_t more : {0, 1}) {
+      Gateway gateway;
+      GatewayOutput out;
+      for (const std::string& line : c.server) gateway.fromServer(line, 0, out);
+      const std::size_t room = kServerLineLimit - c.prefix - std::string("PRIVMSG #pc :").size();
+      out = GatewayOutput();
+      gateway.fromCaller(head + std::string(room + more, 'x'), 0, out);
+      EXPECT_EQ(out.toServer.size(), 1 + more) << ::testing::PrintToString(c.server);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "node/gateway/gateway.h"
+#include "scripted_caller.h"
 
 namespace yarnwick::node {
 namespace {
@@ -107,8 +108,8 @@ TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesO
   EXPECT_EQ(relay.toServer(), Lines{"NICK marmalade"});
   EXPECT_EQ(relay.toCaller(), (Lines{":irc.test NOTICE marmaladex :Nickname marmaladex refused "
                                      "(Nickname too long, max. 9 characters), trying marmalade"}));
-  // A name in use gets a digit; one the same as the refused name is skipped.
-  EXPECT_EQ(relay.server(":irc.test 433 * marmalade :Nickname is already in use").toServer(),
+  // A name held back gets a digit; one the same as the refused name is skipped.
+  EXPECT_EQ(relay.server(":irc.test 437 * marmalade :Nick is temporarily unavailable").toServer(),
             Lines{"NICK marmalad1"});
   EXPECT_EQ(relay.server(":irc.test 437 * marmalad1 :Nick is temporarily unavailable").toServer(),
             Lines{"NICK marmalad2"});
@@ -117,16 +118,32 @@ TEST(NicknameAgreement, ANameRefusedAtRegistrationIsReplacedUntilTheServerTakesO
   EXPECT_EQ(relay.server(":marmalad2!joe@h JOIN #pc").toCaller(), Lines{":marmaladex JOIN #pc"});
 }
 
+TEST(NicknameAgreement, ANameInUseAtRegistrationReachesTheCallerWhichChoosesAgain) {
+  Relay relay;
+  relay.caller("user joe 1 1 Joe Smith");
+  relay.caller("nick alice");
+  EXPECT_EQ(relay.server(":irc.test 433 * alice :Nickname is already in use").toCaller(),
+            Lines{":irc.test 433 * alice :Nickname is already in use"});
+  EXPECT_TRUE(relay.toServer().empty()) << "no name of the node's own is tried";
+  EXPECT_EQ(relay.caller("nick alice2").toServer(), Lines{"nick alice2"});
+  relay.server(":irc.test 001 alice2 :Welcome");
+  expectCrossings(relay, {
+                             {true, ":irc.test 376 alice2 :End", {"NOTICE * :*** End"}},
+                             {true, ":alice!a@h PRIVMSG #pc :hi", {":alice PRIVMSG #pc :hi"}},
+                             {true, ":alice2!joe@h JOIN #pc", {":alice2 JOIN #pc"}},
+                             {false, "privmsg alice psst", {"PRIVMSG alice :psst"}},
+                         });
+}
+
 TEST(NicknameAgreement, WhenEveryReplacementIsRefusedTheCallerHearsTheRefusal) {
   Relay relay;
   relay.caller("nick joe");
   std::string refused = "joe";
-  for (int round = 0; round < 20 && relay.toCaller() != Lines{":irc.test 433 * x :In use"};
-       ++round) {
-    relay.server(":irc.test 433 * " + refused + " :In use");
+  for (int round = 0; round < 20 && relay.toServer() != Lines{}; ++round) {
+    relay.server(":irc.test 437 * " + refused + " :Held");
     if (!relay.toServer().empty()) refused = relay.toServer().back().substr(5);
   }
-  EXPECT_EQ(relay.toCaller(), Lines{":irc.test 433 * " + refused + " :In use"});
+  EXPECT_EQ(relay.toCaller(), Lines{"NOTICE * :*** " + refused + " Held"});
   EXPECT_TRUE(relay.toServer().empty());
 }
 
@@ -135,24 +152,24 @@ struct Refusal {
   Lines caller;       // what the caller gets
 };
 
-TEST(NicknameAgreement, EveryRefusalOfANickChangeReachesTheCallerAsA433WithItsReason) {
+TEST(NicknameAgreement, EveryRefusalOfANickChangeShowsItsReasonAndGivesThePreviousNameBack) {
+  // A 433 without text brings the caller's previous name back without a word.
+  const std::string back = ":irc.test 433 joe abcdefghijkl :";
   const std::vector<Refusal> refusals{
       {":irc.test 433 joe abcdefghijkl :Nickname is already in use",
        {":irc.test 433 joe abcdefghijkl :Nickname is already in use"}},
       {":irc.test 432 joe abcdefghijkl :Erroneous Nickname",
-       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Erroneous Nickname",
-        ":irc.test 433 joe abcdefghijkl :Erroneous Nickname"}},
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Erroneous Nickname", back}},
       {":irc.test 436 joe abcdefghijkl :Nickname collision",
-       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nickname collision",
-        ":irc.test 433 joe abcdefghijkl :Nickname collision"}},
+       {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nickname collision", back}},
       {":irc.test 437 joe abcdefghijkl :Nick/channel is temporarily unavailable",
        {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick/channel is temporarily "
         "unavailable",
-        ":irc.test 433 joe abcdefghijkl :Nick/channel is temporarily unavailable"}},
+        back}},
       {":irc.test 438 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds.",
        {":irc.test NOTICE joe :Nickname abcdefghijkl refused: Nick change too fast. Please wait "
         "20 seconds.",
-        ":irc.test 433 joe abcdefghijkl :Nick change too fast. Please wait 20 seconds."}},
+        back}},
   };
   for (const Refusal& r : refusals) {
     Relay relay;
@@ -162,8 +179,90 @@ TEST(NicknameAgreement, EveryRefusalOfANickChangeReachesTheCallerAsA433WithItsRe
     // The caller is joe again, as the server never stopped knowing it.
     EXPECT_EQ(relay.server(":joe!joe@h JOIN #pc").toCaller(), Lines{":joe JOIN #pc"});
     EXPECT_EQ(relay.server(":irc.test 433 joe bob :In use").toCaller(),
-              Lines{":irc.test 433 joe bob :In use"})
-        << "a refusal nobody asked for passes as it is";
+              Lines{"NOTICE * :*** bob: In use"})
+        << "a refusal nobody asked for changes no nickname";
+    EXPECT_EQ(relay.server(":joe!joe@h PART #pc").toCaller(), Lines{":joe PART #pc"});
+  }
+}
+
+// The caller registered as "alice" while the name was held back, so the
+// server knows it as "alice1"; then another user takes "alice".
+TEST(NicknameAgreement, AnotherHolderOfTheCallersChosenNameIsShownUnderTheServersName) {
+  Relay relay;
+  relay.caller("user joe 1 1 Joe Smith");
+  relay.caller("nick alice");
+  relay.server(":irc.test 437 * alice :Nick/channel is temporarily unavailable");
+  relay.server(":irc.test 001 alice1 :Welcome alice1!joe@h");
+  expectCrossings(
+      relay,
+      {
+          {true, ":alice1!joe@h JOIN #c", {":alice JOIN #c"}},
+          {true, ":alice!a@h JOIN #c", {":alice1 JOIN #c"}},
+          {true, ":irc.test 353 alice1 = #c :@alice1 alice", {"NAMREPLY = #c :@alice alice1"}},
+          {true, ":alice!a@h PRIVMSG #c :I am alice", {":alice1 PRIVMSG #c :I am alice"}},
+          {true, ":alice!a@h PRIVMSG alice1 :psst", {":alice1 PRIVMSG alice :psst"}},
+          {false, "privmsg alice1 hello you", {"PRIVMSG alice :hello you"}},
+          {false, "privmsg alice note to self", {"PRIVMSG alice1 :note to self"}},
+          {false, "privmsg #c,alice1,bob hi all", {"PRIVMSG #c,alice,bob :hi all"}},
+          {false, "whois alice1", {"whois alice"}},
+          {true,
+           ":irc.test 311 alice1 alice ~a h * :The Other",
+           {":irc.test 311 alice alice1 ~a h * :The Other"}},
+          {false, "mode #c +o alice1", {"mode #c +o alice"}},
+          {false, "kick #c alice1 go", {"KICK #c alice :go"}},
+          {false, "invite alice1 #d", {"invite alice #d"}},
+          {true, ":alice!a@h MODE #c +v alice1", {":alice1 MODE #c +v alice"}},
+          {true, ":bob!b@h KICK #c alice :out", {":bob KICK #c alice1 :out"}},
+          {true, ":alice!a@h PART #c", {":alice1 PART #c"}},
+          {true, ":alice!a@h NICK :carol", {":alice1 NICK carol"}},
+          {true, ":carol!a@h NICK :alice", {":carol NICK alice1"}},
+          {true, ":alice!a@h QUIT :bye", {":alice1 QUIT :bye"}},
+          {true, ":oper!o@h KILL alice :gone", {":oper KILL alice1 :gone"}},
+          {true, ":bob!b@h KICK #c alice1 :you", {":bob KICK #c alice :you", ":alice PART #c"}},
+          {true,
+           ":alice1!joe@h QUIT :Ping timeout",
+           {"*** Signed off: Ping timeout", ":alice QUIT :Ping timeout"}},
+      });
+}
+
+// The whole node between a caller and a scripted server that renames the
+// caller, after which another user takes the caller's name.
+TEST(NicknameAgreement, AfterTheServerRenamesTheCallerANewHolderOfItsNameIsAnotherUser) {
+  NodeSettings settings;
+  settings.terminal.hosts["irc"] = HostAddress{"127.0.0.1", "16667"};
+  testing::ScriptedCall call(settings);
+  call.connectToHost();
+  call.type("user joe 1 1 Joe\rnick alice\r");
+  call.hostSends(":srv 001 alice :Welcome\r\n:alice!joe@h JOIN :#c\r\n");
+  call.heard();
+  call.hostGot();
+  struct Step {
+    std::string server;  // or, when empty, the caller types
+    std::string typed;
+    std::string heard;  // by the caller, or by the server
+  };
+  const std::vector<Step> steps{
+      {":alice!joe@h NICK :Guest123", "",
+       ":srv NOTICE alice :The server changed your nickname: others see you as Guest123\r\n"},
+      {":alice!x@h JOIN :#c", "", ":Guest123 JOIN #c\r\n"},
+      {":alice!x@h PRIVMSG #c :I am alice now", "", ":Guest123 PRIVMSG #c :I am alice now\r\n"},
+      {":alice!x@h PRIVMSG Guest123 :boo", "", ":Guest123 PRIVMSG alice :boo\r\n"},
+      {"", "privmsg Guest123 who are you", "PRIVMSG alice :who are you\r\n"},
+      {"", "whois Guest123", "whois alice\r\n"},
+      {":alice!x@h KICK #c bob :bye", "", ":Guest123 KICK #c bob :bye\r\n"},
+      {":alice!x@h PART #c", "", ":Guest123 PART #c\r\n"},
+      {":alice!x@h QUIT :gone", "", ":Guest123 QUIT :gone\r\n"},
+      {":bob!b@h KICK #c Guest123 :you", "", ":bob KICK #c alice :you\r\n:alice PART #c\r\n"},
+  };
+  for (const Step& step : steps) {
+    if (step.server.empty()) {
+      call.type(step.typed + "\r");
+      EXPECT_EQ(call.hostGot(), step.heard) << step.typed;
+      call.heard();
+    } else {
+      call.hostSends(step.server + "\r\n");
+      EXPECT_EQ(call.heard(), step.heard) << step.server;
+    }
   }
 }
 
@@ -186,6 +285,18 @@ TEST(NicknameAgreement, AChangeTheServerCutIsMappedAndAChangeItForcedIsAnnounced
             "Guest4711"}},
           {true, ":Guest4711!joe@h PRIVMSG #pc :hi", {":abcdefghijkl PRIVMSG #pc :hi"}},
           {false, "mode abcdefghijkl +i", {"mode Guest4711 +i"}},
+          // A rename of the server's own while a change waits is no answer to it.
+          {false, "nick zed", {"nick zed"}},
+          {true,
+           ":Guest4711!joe@h NICK :Guest4712",
+           {":irc.test NOTICE abcdefghijkl :The server changed your nickname: others see you as "
+            "Guest4712"}},
+          {true, ":irc.test 433 Guest4712 zed :In use", {":irc.test 433 abcdefghijkl zed :In use"}},
+          {true,
+           ":Guest4712!joe@h NICK :Guest4711",
+           {":irc.test NOTICE abcdefghijkl :The server "
+            "changed your nickname: others see you as "
+            "Guest4711"}},
           // Back to the name both agree on: nothing is rewritten any more.
           {false, "nick joe", {"nick joe"}},
           {true, ":Guest4711!joe@h NICK :joe", {":abcdefghijkl NICK joe"}},

@@ -26,7 +26,7 @@ class ScriptedCall {
     take([&](NodeOutput& o) { core_.fromCaller(bytes, now_, o); });
   }
   void hostAnswers() {
-    take([&](NodeOutput& o) { core_.serverOpened(o); });
+    take([&](NodeOutput& o) { core_.serverOpened(now_, o); });
   }
   void hostRefuses(std::string_view why) {
     take([&](NodeOutput& o) { core_.serverFailed(why, o); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "node/call/node_core.h"
 #include "node/gateway/gateway.h"
 
 namespace yarnwick::node {
@@ -182,6 +183,22 @@ TEST(ServerLogin, AServerThatNeverAnswersIsGivenUpOn) {
   EXPECT_EQ(late.toCaller,
             Lines{"NOTICE AUTH :*** SASL login as joe failed: no answer from the server"});
   EXPECT_EQ(late.toServer, followedByRegistration({"CAP END"}));
+}
+
+// The whole node: the connection opens long after the caller last typed,
+// and the server's time to answer counts from the opening.
+TEST(ServerLogin, TheTimeToAnswerCountsFromTheOpening) {
+  NodeSettings settings;
+  HostAddress irc{"127.0.0.1", "16667"};
+  irc.login = saslLogin("joe", "hunter2");
+  settings.terminal.hosts["irc"] = irc;
+  const TextCodec codec(LineCharset::kAscii);
+  NodeCore core(settings, codec, [] { return 2400; });
+  NodeOutput out;
+  core.fromCaller("ATDT5551234\rtelnetirc 6667\r", 1000, out);
+  ASSERT_TRUE(out.openServer);
+  core.serverOpened(61000, out);
+  EXPECT_EQ(core.nextDeadline(), 61000 + ServerLogin::kAnswerLimit);
 }
 
 TEST(ServerLogin, APingIsAnsweredWhileTheRegistrationIsHeld) {

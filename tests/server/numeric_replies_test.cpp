@@ -61,16 +61,32 @@ TEST(NumericReplies, TopicReplyHidesTheEndOfTheNextNamesList) {
   t.expectRow(4, "");
 }
 
+// A session right after "/nick", the status line showing the new name.
+void afterNickChange(Scenario& t, const std::string& nickname, const std::string& previous) {
+  startChatSession(t);
+  t.s.nickname = nickname;
+  t.s.previousNickname = previous;
+  t.run([&] { redrawStatusLine(t.s); });
+}
+
 TEST(NumericReplies, RefusedNicknameGoesBackToThePreviousOne) {
   Scenario t;
-  startChatSession(t);
-  t.s.nickname = "newme";
-  t.s.previousNickname = "me";
-  t.run([&] { redrawStatusLine(t.s); });
+  afterNickChange(t, "newme", "me");
   handleReceived(t, ":srv 433 me newme :Nickname is already in use");
   EXPECT_EQ(t.s.nickname, "me");
   EXPECT_EQ(t.rowText(24).substr(0, 23), " Yarnwick: me        \xB3 ");
   t.expectRow(1, "*** That nickname is already in use.");
+}
+
+TEST(NumericReplies, ARefusalWithoutReasonBringsThePreviousNicknameBackSilently) {
+  Scenario t;
+  afterNickChange(t, "1abc", "me");
+  handleReceived(t, ":srv NOTICE me :Nickname 1abc refused: Erroneous nickname");
+  handleReceived(t, ":srv 433 me 1abc :");
+  EXPECT_EQ(t.s.nickname, "me");
+  EXPECT_EQ(t.rowText(24).substr(0, 23), " Yarnwick: me        \xB3 ");
+  t.expectRow(1, "srv Nickname 1abc refused: Erroneous nickname");
+  t.expectRow(2, "");
 }
 
 TEST(NumericReplies, RefusedStartNicknameLeavesNoneBeforeAnyChange) {

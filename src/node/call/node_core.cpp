@@ -105,9 +105,10 @@ void NodeCore::fromCaller(std::string_view bytes, Millis now, NodeOutput& out) {
   noteStage();
 }
 
-void NodeCore::serverOpened(NodeOutput& out) {
+void NodeCore::serverOpened(Millis now, NodeOutput& out) {
   out_ = &out;
-  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now_, terminal); });
+  now_ = now;
+  relay([&](TerminalOutput& terminal) { terminal_.serverOpened(now, terminal); });
   noteStage();
 }
 

@@ -45,7 +45,7 @@ class NodeCore : private ModemSink {
   // goes straight to the terminal server.
   void lineOpened(Millis now, NodeOutput& out);
   void fromCaller(std::string_view bytes, Millis now, NodeOutput& out);
-  void serverOpened(NodeOutput& out);
+  void serverOpened(Millis now, NodeOutput& out);
   void serverFailed(std::string_view reason, NodeOutput& out);
   void tlsFailed(std::string_view reason, NodeOutput& out);
   void fromServer(std::string_view bytes, Millis now, NodeOutput& out);

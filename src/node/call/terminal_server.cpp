@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "base/ascii_text.h"
-#include "base/printable_ascii.h"
-#include "node/gateway/long_lines.h"
 #include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
@@ -93,9 +91,11 @@ void TerminalServer::hostPromptBytes(std::string_view bytes, TerminalOutput& out
       if (typed.empty()) continue;
       typed.pop_back();
       out.toCaller += kRubOut;
-    } else if (typed.size() < kLineLimit && static_cast<unsigned char>(c) >= ' ') {
-      typed += c;
-      out.toCaller += c;
+    } else if (typed.size() < kLineLimit && (static_cast<unsigned char>(c) >= ' ' || c == '\t')) {
+      // A tab separates words as a blank does, and is echoed as one.
+      const char kept = c == '\t' ? ' ' : c;
+      typed += kept;
+      out.toCaller += kept;
     }
   }
 }
@@ -173,17 +173,12 @@ void TerminalServer::notReached(std::string_view lead, std::string_view reason,
   refuse(std::string(lead) + why, out);
 }
 
-void TerminalServer::deliver(GatewayOutput& lines, TerminalOutput& out) const {
-  if (!lines.toServer.empty()) fitForServer(lines, gateway_.relayPrefixLength());
-  for (const std::string& early : lines.toCaller) {
-    // Nearly every line is printable ASCII throughout: one scan, and it goes
-    // as it is.
-    if (firstUnprintableAscii(early) == early.size()) {
-      out.toCaller += early;
-    } else if (isPlainAscii(early)) {
-      appendWithoutControlBytes(out.toCaller, early);
+void TerminalServer::deliver(const GatewayOutput& lines, TerminalOutput& out) const {
+  for (const std::string& line : lines.toCaller) {
+    if (lines.eightBit) {
+      out.toCaller += codec_.toLine(line);
     } else {
-      appendWithoutControlBytes(out.toCaller, codec_.toLine(early));
+      out.toCaller += line;
     }
     out.toCaller += kLineEnd;
   }

@@ -70,8 +70,8 @@ class TerminalServer {
   // Back to the host prompt with the reason a host was not reached.
   void notReached(std::string_view lead, std::string_view reason, TerminalOutput& out);
   void callerLine(std::string_view line, Millis now, TerminalOutput& out);
-  // Encodes the gateway's lines for the caller and ends every line.
-  void deliver(GatewayOutput& lines, TerminalOutput& out) const;
+  // The gateway's lines in the caller's code page, every line ended.
+  void deliver(const GatewayOutput& lines, TerminalOutput& out) const;
   void serverLine(std::string_view line, Millis now, TerminalOutput& out);
 
   const TerminalSettings& settings_;

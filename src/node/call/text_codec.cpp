@@ -1,6 +1,7 @@
 #include "node/call/text_codec.h"
 
 #include "base/printable_ascii.h"
+#include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
 namespace {
@@ -63,6 +64,8 @@ std::string TextCodec::toLine(std::string_view utf8) const {
   forEachRun(utf8, [&](std::string_view run, bool valid) {
     out += (valid ? fromUtf8_ : fromLatin1_).convert(run);
   });
+  // A symbol may have become one of the code page's control bytes.
+  dropControlBytes(out);
   return out;
 }
 

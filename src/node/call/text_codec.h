@@ -22,7 +22,7 @@ class TextCodec {
   explicit TextCodec(LineCharset charset);
 
   LineCharset charset() const { return charset_; }
-  // Server text for the caller's line.
+  // Server text for the caller's line, with no control byte in it.
   std::string toLine(std::string_view utf8) const;
   // The caller's bytes as the line carries them: seven bits of each on a
   // seven-bit line.

@@ -122,13 +122,31 @@ std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_vi
   return std::make_pair(lowerCase(name), address);
 }
 
+namespace {
+
+// "telnet" is the command word when a blank follows ("telnet lab"). Run
+// together, as the client sends it when its ircrc host line has no blank in
+// front, it is the command word before a name of the host table
+// ("telnetirc") or a full host name or address ("telnetirc.example.net");
+// any other word that begins with it is a host of that name ("telnetlab").
+std::string_view withoutTelnetWord(std::string_view request, const HostTable& table) {
+  constexpr std::string_view kTelnet = "telnet";
+  if (request.size() < kTelnet.size() || lowerCase(request.substr(0, kTelnet.size())) != kTelnet) {
+    return request;
+  }
+  const std::string_view rest = request.substr(kTelnet.size());
+  if (rest.empty() || rest[0] == ' ' || rest[0] == '\t') return trimmed(rest);
+  const std::string_view word = rest.substr(0, rest.find_first_of(" \t"));
+  const bool fullName = word.find_first_of(".:") != std::string_view::npos;
+  return fullName || table.contains(lowerCase(word)) ? rest : request;
+}
+
+}  // namespace
+
 TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
   std::string_view rest = trimmed(line);
   if (rest.empty()) return {};
-  constexpr std::string_view kTelnet = "telnet";
-  if (rest.size() >= kTelnet.size() && lowerCase(rest.substr(0, kTelnet.size())) == kTelnet) {
-    rest = trimmed(rest.substr(kTelnet.size()));
-  }
+  rest = withoutTelnetWord(rest, table);
   const std::size_t blank = rest.find_first_of(" \t");
   const std::string_view host = rest.substr(0, blank);
   const std::string_view port =

@@ -74,9 +74,12 @@ std::string freeTextLine(const ClientRule& rule, const SplitLine& split) {
 }
 
 // "user joe 1 1 Joe Smith": today the second and third words are a mode
-// mask and an unused word, and the real name must be trailing text.
+// mask and an unused word, and the real name must be trailing text. Typed
+// by hand in today's syntax ("user tom x y :Tom Terminal") the real name
+// has its colon already.
 std::string registrationLine(const ClientRule& rule, const SplitLine& split) {
-  return std::string(rule.sendAs) + " " + split.words[0] + " 0 * :" + split.text;
+  const std::string_view name = std::string_view(split.text).substr(split.text[0] == ':' ? 1 : 0);
+  return std::string(rule.sendAs) + " " + split.words[0] + " 0 * :" + std::string(name);
 }
 
 // The caller's own lines spell their command words in lower case (JOIN and

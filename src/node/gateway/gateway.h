@@ -1,30 +1,48 @@
 #pragma once
 // The gateway between the caller's early IRC dialect and today's servers,
-// both directions. It answers the server's PING itself and keeps the
-// nickname the caller believes it has in agreement with the one the server
-// knows.
+// both directions, as one pipeline of steps over one set of learnt facts
+// (call_facts.h). It works on whole lines (no line end) and appends what
+// it made to a GatewayOutput; the terminal server encodes the caller's lines
+// for the line's code page and ends every line.
 //
-// Every step takes whole lines (no line end) and adds what it produced to a
-// GatewayOutput: lines for the caller (UTF-8, the terminal server encodes
-// them for the line) and lines for the server. A step may answer either
-// side, both or neither.
+// From the server, in this order (fromServer):
+//   1. the line is scanned once for control bytes and bytes above 127;
+//   2. it is taken apart once (irc_message);
+//   3. the login stage takes its own lines (server_login);
+//   4. the facts are learnt from it (call_facts);
+//   5. the nickname rule says what the caller gets in its place
+//      (nickname_agreement); for each line it gives:
+//   6. the reason for an end of the session (end_reason);
+//   7. mIRC codes removed (mirc_formatting);
+//   8. the keep-alive: a PING answered at once (server_keepalive);
+//   9. the early form (server_line_translator, with ctcp and numeric_notices);
+//  10. control bytes removed (server_text), the last step for the caller.
+// From the caller, in this order (fromCaller):
+//   1. the keep-alive: the caller's PONG dropped;
+//   2. the early form made today's (client_line_translator);
+//   3. the nickname rule (nickname_agreement);
+//   4. held while the login stage lasts (server_login);
+//   5. made to fit the server's line length (long_lines), the last step for
+//      the server; the caller's answers get step 10 above.
+// A new translation of the server's lines goes in as a step between 7 and
+// 10, reading the facts and the line in its caller's names; one of the
+// caller's lines between 2 and 3, in the caller's names.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "node/common/host_table.h"
 #include "node/common/node_clock.h"
+#include "node/gateway/call_facts.h"
+#include "node/gateway/gateway_output.h"
 #include "node/gateway/irc_message.h"
 #include "node/gateway/nickname_agreement.h"
 #include "node/gateway/server_line_translator.h"
 #include "node/gateway/server_login.h"
+#include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
-
-struct GatewayOutput {
-  std::vector<std::string> toCaller;
-  std::vector<std::string> toServer;
-};
 
 class Gateway {
  public:
@@ -40,21 +58,22 @@ class Gateway {
   // Lines the node itself owes by now.
   void due(Millis now, GatewayOutput& out);
   std::optional<Millis> nextDeadline() const;
-  // Bytes the server puts in front of a message of the caller's it relays.
-  std::size_t relayPrefixLength() const {
-    return server_.relayPrefixLength(nicknames_.serverNickname());
-  }
 
  private:
-  // Writes one line of today's form for the caller; a PING is answered.
-  void toCaller(std::string_view line, GatewayOutput& out);
-  void toCaller(std::string_view line, const IrcMessage& parsed, GatewayOutput& out);
-  // The same, told after the reason when the line ends the session.
-  void toCallerWithEndReason(std::string_view line, const IrcMessage& parsed, GatewayOutput& out);
+  // Steps 6 to 9 for one line the caller is to get.
+  // `contents` says what the line may hold.
+  void toCaller(std::string_view line, const IrcMessage& parsed, TextContents contents,
+                GatewayOutput& out);
+  // The last steps of each direction for the lines added from `callerFirst`
+  // and `serverFirst` on. `known` says what the caller's lines may hold;
+  // without it each is looked at.
+  void finish(GatewayOutput& out, std::size_t callerFirst, std::size_t serverFirst,
+              std::optional<TextContents> known) const;
 
   ServerLogin login_;
-  ServerLineTranslator server_;
+  CallFacts facts_;
   NicknameAgreement nicknames_;
+  ServerLineTranslator server_;
   IrcMessage parsed_;  // the server's line being handled; its storage serves every line
 };
 

@@ -1,5 +1,6 @@
 #include "node/gateway/long_lines.h"
 
+#include <iterator>
 #include <utility>
 
 namespace yarnwick::node {
@@ -74,8 +75,11 @@ FittedLine fitForServer(std::string_view rawLine, std::size_t relayPrefix) {
   return fitted;
 }
 
-void fitForServer(GatewayOutput& out, std::size_t relayPrefix) {
-  std::vector<std::string> lines = std::exchange(out.toServer, {});
+void fitForServer(GatewayOutput& out, std::size_t relayPrefix, std::size_t from) {
+  std::vector<std::string> lines(
+      std::make_move_iterator(out.toServer.begin() + static_cast<long>(from)),
+      std::make_move_iterator(out.toServer.end()));
+  out.toServer.resize(from);
   for (const std::string& line : lines) {
     FittedLine fitted = fitForServer(line, relayPrefix);
     if (fitted.refused) out.toCaller.emplace_back(kRefusal);

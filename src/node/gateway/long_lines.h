@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "node/gateway/gateway.h"
+#include "node/gateway/gateway_output.h"
 
 namespace yarnwick::node {
 
@@ -28,8 +28,8 @@ struct FittedLine {
 // One line for the server, without line end.
 FittedLine fitForServer(std::string_view line, std::size_t relayPrefix);
 
-// Every line of the output made to fit; a refusal adds a line for the
-// caller.
-void fitForServer(GatewayOutput& out, std::size_t relayPrefix);
+// Every line of the output from `from` on made to fit; a refusal adds a
+// line for the caller.
+void fitForServer(GatewayOutput& out, std::size_t relayPrefix, std::size_t from = 0);
 
 }  // namespace yarnwick::node

@@ -17,9 +17,15 @@ namespace {
 // nickname and the free text, {m2} the nickname of a mask, {d2} and {d3} a
 // time as a date. An empty template drops the reply. A reply not in the
 // table reads "*** {w} {t}".
+enum class NoticeForm {
+  kPlain,       // "NOTICE * :text"
+  kFromServer,  // ":srv NOTICE me :text", for a number the caller once read otherwise
+};
+
 struct NumericRule {
   std::string_view number;
   std::string_view shown;
+  NoticeForm form = NoticeForm::kPlain;
 };
 
 constexpr std::string_view kGeneral = "*** {w} {t}";
@@ -44,13 +50,19 @@ constexpr std::array kNumericRules{
     NumericRule{"372", "{t}"},           // :srv 372 me :- Hello
     NumericRule{"375", "{t}"},           // :srv 375 me :- srv Message of the day -
     NumericRule{"461", "*** {1}: {t}"},  // :srv 461 me PART :Not enough parameters
+    // :srv 481 me :Permission Denied- You're not an IRC operator
+    NumericRule{"481", "{w} {t}", NoticeForm::kFromServer},
+    // :srv 441 me bob #pc :They aren't on that channel
+    NumericRule{"441", "{w} {t}", NoticeForm::kFromServer},
 };
 
-std::string_view templateFor(std::string_view number) {
+constexpr NumericRule kGeneralRule{"", kGeneral};
+
+const NumericRule& ruleFor(std::string_view number) {
   for (const NumericRule& rule : kNumericRules) {
-    if (rule.number == number) return rule.shown;
+    if (rule.number == number) return rule;
   }
-  return kGeneral;
+  return kGeneralRule;
 }
 
 // The parameters after the caller's nickname, the last one apart.
@@ -133,12 +145,14 @@ std::string readableTime(const std::string& seconds) {
   return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : seconds;
 }
 
-std::optional<std::string> numericNotice(const IrcMessage& reply) {
-  const std::string_view shown = templateFor(reply.command);
-  if (shown.empty()) return std::nullopt;
-  const std::string text = fill(shown, replyWords(reply));
+std::optional<std::string> numericNotice(const IrcMessage& reply, std::string_view lead) {
+  const NumericRule& rule = ruleFor(reply.command);
+  if (rule.shown.empty()) return std::nullopt;
+  const std::string text = fill(rule.shown, replyWords(reply));
   if (text.empty() || text == "***") return std::nullopt;
-  return "NOTICE * :" + text;
+  if (rule.form == NoticeForm::kPlain) return "NOTICE * :" + text;
+  if (reply.params.empty()) return std::nullopt;
+  return std::string(lead) + "NOTICE " + std::string(reply.params[0]) + " :" + text;
 }
 
 }  // namespace yarnwick::node

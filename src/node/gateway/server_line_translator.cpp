@@ -4,11 +4,10 @@
 #include <limits>
 
 #include "base/ascii_text.h"
+#include "node/gateway/call_facts.h"
 #include "node/gateway/ctcp.h"
 #include "node/gateway/irc_message.h"
-#include "node/gateway/mirc_formatting.h"
 #include "node/gateway/numeric_notices.h"
-#include "node/gateway/server_text.h"
 
 namespace yarnwick::node {
 enum class ServerForm {
@@ -20,11 +19,9 @@ enum class ServerForm {
   kListEntry,    // free text with a "[+modes] " lead removed
   kNameList,     // "NAMREPLY type #chan :names", no prefix
   kWhoReply,     // "WHOREPLY #chan user host server nick flags :name"
-  kAsNotice,     // a NOTICE from the server carrying the reply's text
   kMessage,      // PRIVMSG: CTCP ACTION made readable, other CTCP dropped
   kNotice,       // NOTICE: CTCP replies dropped
   kKick,         // passes; a kick of the caller is followed by a PART
-  kPing,         // without prefix, so that the caller answers it
 };
 
 struct ServerRule {
@@ -52,7 +49,6 @@ constexpr std::array kServerRules{
     ServerRule{"NOTICE", "NOTICE", ServerForm::kNotice, 1},
     ServerRule{"KICK", "KICK", ServerForm::kKick, 2},
     ServerRule{"WALLOPS", "WALLOPS", ServerForm::kText, 0},
-    ServerRule{"PING", "PING", ServerForm::kPing, kNoText},
     // Replies the caller takes apart
     ServerRule{"301", "301", ServerForm::kText, 2}, ServerRule{"311", "311", ServerForm::kText, 5},
     ServerRule{"312", "312", ServerForm::kNoTarget, 1},
@@ -74,11 +70,9 @@ constexpr std::array kServerRules{
     ServerRule{"412", "412", ServerForm::kText, 1}, ServerRule{"421", "421", ServerForm::kText, 2},
     ServerRule{"433", "433", ServerForm::kText, 2}, ServerRule{"473", "473", ServerForm::kText, 2},
     // Numbers whose meaning changed since the caller's day
-    ServerRule{"482", "481", ServerForm::kText, 2},               // not channel operator
-    ServerRule{"442", "441", ServerForm::kText, 2},               // not on that channel
-    ServerRule{"476", "403", ServerForm::kText, 2},               // bad channel name
-    ServerRule{"481", "NOTICE", ServerForm::kAsNotice, kNoText},  // not an IRC operator
-    ServerRule{"441", "NOTICE", ServerForm::kAsNotice, kNoText},  // they are not on it
+    ServerRule{"482", "481", ServerForm::kText, 2},  // not channel operator
+    ServerRule{"442", "441", ServerForm::kText, 2},  // not on that channel
+    ServerRule{"476", "403", ServerForm::kText, 2},  // bad channel name
 };
 
 const ServerRule* findRule(std::string_view command) {
@@ -118,12 +112,15 @@ Params without(Params params, std::size_t index, std::size_t whenAtLeast) {
   return params;
 }
 
-// InspIRCd puts the channel's modes before the topic of a list entry.
+// InspIRCd and ircd-hybrid put the channel's modes before the topic of a
+// list entry ("[+nt] chat here"); a channel without a topic has the modes
+// alone ("[+nt]").
 std::string_view withoutModeLead(std::string_view topic) {
   if (topic.empty() || topic[0] != '[') return topic;
   const std::size_t end = topic.find("] ");
-  if (end == std::string_view::npos) return topic == "[]" ? std::string_view() : topic;
-  return topic.substr(end + 2);
+  if (end != std::string_view::npos) return topic.substr(end + 2);
+  const bool modesAlone = topic.back() == ']' && topic.find(' ') == std::string_view::npos;
+  return modesAlone ? std::string_view() : topic;
 }
 
 std::string nameListLine(const Params& params) {
@@ -186,30 +183,19 @@ std::optional<std::string_view> readableText(ServerForm form, std::string_view t
 
 }  // namespace
 
-void ServerLineTranslator::learnFrom(const IrcMessage& m) {
-  if (isNumericCommand(m.command) && !m.prefix.empty() && !isUserPrefix(m.prefix) &&
-      serverName_.empty()) {
-    serverName_ = m.prefix;
-  }
-  if (m.command == "001" && !m.params.empty()) ownNick_ = m.params[0];
-  if (m.command == "NICK" && !m.params.empty() && isSameName(nickOfPrefix(m.prefix), ownNick_)) {
-    ownNick_ = m.params[0];
-  }
-}
+namespace {
 
-std::string_view ServerLineTranslator::senderFor(const IrcMessage& m) const {
+std::string_view senderFor(const IrcMessage& m, const CallFacts& facts) {
   if (!isUserPrefix(m.prefix)) return m.prefix;
   // Replies come from the server, even where one names a user as sender.
-  if (isNumericCommand(m.command) && !serverName_.empty()) return serverName_;
+  if (isNumericCommand(m.command) && !facts.serverName().empty()) return facts.serverName();
   return nickOfPrefix(m.prefix);
 }
 
-std::string ServerLineTranslator::pingToken(const IrcMessage& m) const {
-  return m.params.empty() ? serverName_ : std::string(m.params.back());
-}
+}  // namespace
 
 void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessage& m,
-                                          std::string line,
+                                          const CallFacts& facts, std::string line,
                                           std::vector<std::string>& toCaller) const {
   auto emit = [&](std::string text) { toCaller.push_back(std::move(text)); };
   const Params& params = m.params;
@@ -240,14 +226,6 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessa
     case ServerForm::kWhoReply:
       if (std::string who = whoReplyLine(params); !who.empty()) emit(std::move(who));
       return;
-    case ServerForm::kAsNotice:
-      if (params.size() < 2) return;
-      line += ' ';
-      line += params[0];
-      line += " :";
-      line += params[1];
-      appendWords(line, params, 2);
-      return emit(std::move(line));
     case ServerForm::kMessage:
     case ServerForm::kNotice: {
       if (params.size() < 2) {
@@ -264,70 +242,42 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessa
       appendTextForm(line, params, rule.textFrom);
       emit(std::move(line));
       // The caller frees a channel slot only on a PART of its own.
-      if (params.size() >= 2 && isSameName(params[1], ownNick_)) {
-        emit(":" + ownNick_ + " PART " + std::string(params[0]));
+      if (params.size() >= 2 && isSameName(params[1], facts.callerNickname())) {
+        emit(":" + facts.callerNickname() + " PART " + std::string(params[0]));
       }
       return;
-    case ServerForm::kPing:
-      return emit("PING :" + pingToken(m));
   }
 }
 
-void ServerLineTranslator::headList(const IrcMessage& m, const std::string& lead,
-                                    std::vector<std::string>& toCaller) {
+void ServerLineTranslator::headList(const IrcMessage& m, const CallFacts& facts,
+                                    const std::string& lead, std::vector<std::string>& toCaller) {
   if (m.command == "321") listHeaded_ = true;
   if (m.command == "323") listHeaded_ = false;
   if (m.command != "322" || listHeaded_) return;
   listHeaded_ = true;
-  toCaller.push_back(lead + "321 " + ownNick_ + " Channel :Users Name");
+  toCaller.push_back(lead + "321 " + facts.callerNickname() + " Channel :Users Name");
 }
 
-TranslatedServerLine ServerLineTranslator::translate(std::string_view line) {
-  TranslatedServerLine result;
-  // A line without a command has none once its codes are gone either.
-  const std::optional<IrcMessage> parsed = parseIrcMessage(line);
-  if (parsed) result.pingToken = translate(line, *parsed, result.toCaller);
-  return result;
-}
-
-std::optional<std::string> ServerLineTranslator::translate(std::string_view line,
-                                                           const IrcMessage& parsed,
-                                                           std::vector<std::string>& toCaller) {
-  if (!hasMircFormatting(line)) return translatePlain(parsed, toCaller);
-  const std::string plain = stripMircFormatting(line);
-  const std::optional<IrcMessage> stripped = parseIrcMessage(plain);
-  if (!stripped) return std::nullopt;
-  return translatePlain(*stripped, toCaller);
-}
-
-std::optional<std::string> ServerLineTranslator::translatePlain(
-    const IrcMessage& m, std::vector<std::string>& toCaller) {
-  const std::size_t first = toCaller.size();
-  learnFrom(m);
-  ownMask_.learn(m, ownNick_);
-  const std::string_view sender = senderFor(m);
+void ServerLineTranslator::translate(const IrcMessage& m, const CallFacts& facts,
+                                     std::vector<std::string>& toCaller) {
+  const std::string_view sender = senderFor(m, facts);
   std::string lead;
   if (!sender.empty()) {
     lead += ':';
     lead += sender;
     lead += ' ';
   }
-  headList(m, lead, toCaller);
-  std::optional<std::string> token;
-  const ServerRule* rule = findRule(m.command);
-  if (rule != nullptr) {
-    if (rule->form == ServerForm::kPing) token = pingToken(m);
-    writeEarlyForm(*rule, m, lead + std::string(rule->sendAs), toCaller);
+  headList(m, facts, lead, toCaller);
+  if (const ServerRule* rule = findRule(m.command)) {
+    writeEarlyForm(*rule, m, facts, lead + std::string(rule->sendAs), toCaller);
   } else if (!isNumericCommand(m.command)) {
     std::string line = std::move(lead);
     line += m.command;
     line += m.afterCommand;
     toCaller.push_back(std::move(line));
-  } else if (std::optional<std::string> notice = numericNotice(m)) {
+  } else if (std::optional<std::string> notice = numericNotice(m, lead)) {
     toCaller.push_back(std::move(*notice));
   }
-  for (std::size_t i = first; i < toCaller.size(); ++i) dropControlBytes(toCaller[i]);
-  return token;
 }
 
 }  // namespace yarnwick::node

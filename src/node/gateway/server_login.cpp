@@ -5,7 +5,7 @@
 
 #include "base/ascii_text.h"
 #include "node/gateway/base64.h"
-#include "node/gateway/gateway.h"
+#include "node/gateway/gateway_output.h"
 #include "node/gateway/irc_message.h"
 
 namespace yarnwick::node {
@@ -74,9 +74,7 @@ void ServerLogin::start(Millis now, GatewayOutput& out) {
 }
 
 void ServerLogin::passCallerLine(std::string line, GatewayOutput& out) {
-  // An answer to a PING before registration may be what the server waits for.
-  const bool pong = lowerCase(std::string_view(line).substr(0, 5)) == "pong ";
-  if (done() || pong) {
+  if (done()) {
     out.toServer.push_back(std::move(line));
   } else {
     held_.push_back(std::move(line));

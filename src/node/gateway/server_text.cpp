@@ -28,6 +28,20 @@ std::size_t firstControlByte(std::string_view text) {
 
 }  // namespace
 
+TextContents contentsOf(std::string_view text) {
+  TextContents contents;
+  for (std::size_t at = firstUnprintableAscii(text); at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 128) {
+      contents.eightBit = true;
+    } else if (byte < 32 || byte == 127) {
+      contents.controlBytes = true;
+    }
+    if (contents.eightBit && contents.controlBytes) break;
+  }
+  return contents;
+}
+
 void appendWithoutControlBytes(std::string& out, std::string_view text) {
   const std::size_t clean = firstControlByte(text);
   out.append(text.substr(0, clean));

@@ -2,14 +2,21 @@
 // Whatever another user or a server writes reaches the caller as text
 // only: a control byte inside a line would act on the caller's screen or
 // its line reader (a line feed starts a forged line, a backspace overprints
-// the real sender, a form feed clears the screen). Applied to the lines the
-// gateway writes for the caller, after the CTCP marks and mIRC codes have
-// been read, and again after the character set conversion, which may map
-// a symbol onto a code page's control byte.
+// the real sender, a form feed clears the screen). The gateway's last step
+// toward the caller, after the CTCP marks and mIRC codes have been read; the
+// code page conversion applies it again to what it made, as it may map a
+// symbol onto a code page's control byte.
 #include <string>
 #include <string_view>
 
 namespace yarnwick::node {
+
+// What a text holds besides printable ASCII, found in one pass.
+struct TextContents {
+  bool controlBytes = false;  // bytes 0 to 31 or 127, mIRC codes and CTCP marks among them
+  bool eightBit = false;      // bytes above 127
+};
+TextContents contentsOf(std::string_view text);
 
 // The text with bytes 0 to 31 and 127 removed; a tab becomes a blank.
 std::string withoutControlBytes(std::string_view text);

@@ -294,7 +294,7 @@ void CallRunner::serveServer(short events) {
     OpenStep step = server_->finish(events);
     if (step.kind == OpenStep::Kind::kPending) return;
     if (step.kind == OpenStep::Kind::kOpen) {
-      core_.serverOpened(out);
+      core_.serverOpened(steadyMillis(), out);
     } else {
       refused(step, out);
     }

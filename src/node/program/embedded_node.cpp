@@ -3,40 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "node/call/text_codec.h"
 #include "node/io/call_runner.h"
 #include "node/program/node_options.h"
 
 namespace yarnwick::node {
-namespace {
-
-// Options that do not parse leave the node as it comes: the client has no
-// screen of the node's to report them on.
-NodeOptions embeddedOptions(const std::string& text) {
-  try {
-    return parseNodeOptions(splitOptionWords(text));
-  } catch (const std::invalid_argument&) {
-    return NodeOptions();
-  }
-}
-
-}  // namespace
 
 struct EmbeddedNode::Impl {
-  explicit Impl(int fd) : lineFd(fd) {}
+  Impl(int fd, NodeOptions parsed) : lineFd(fd), options(std::move(parsed)) {}
   int lineFd;
   int stop[2] = {-1, -1};
-  std::atomic<int> speed{0};  // set from the options before the node runs
   NodeOptions options;
+  int speed = 0;
   std::thread worker;
 
   void serve() {
     const TextCodec codec(lineCharset(options));
-    NodeCore core(options.settings, codec, [this] { return speed.load(); });
+    NodeCore core(options.settings, codec, [this] { return speed; });
     // Nothing is logged: the client's screen is the terminal.
     LineWatch watch;
     watch.gather = options.gather;
@@ -45,14 +32,13 @@ struct EmbeddedNode::Impl {
   }
 };
 
-EmbeddedNode::EmbeddedNode(int lineFd, const std::string& options)
-    : impl_(std::make_unique<Impl>(lineFd)) {
-  impl_->options = embeddedOptions(options);
+EmbeddedNode::EmbeddedNode(int lineFd, int bitsPerSecond, const std::string& options)
+    : impl_(std::make_unique<Impl>(lineFd, parseNodeOptions(splitOptionWords(options)))) {
   // A host whose secret is missing tells the caller why when it is asked for.
   settleSecrets(impl_->options);
   // Reached only by its own client: it goes where the user's ircrc says.
   impl_->options.settings.terminal.anyHost = true;
-  impl_->speed = configuredSpeed(impl_->options);
+  impl_->speed = configuredSpeed(impl_->options, bitsPerSecond);
   if (pipe2(impl_->stop, O_CLOEXEC) != 0) throw std::runtime_error("node: no pipe");
   impl_->worker = std::thread([impl = impl_.get()] { impl->serve(); });
 }
@@ -64,10 +50,6 @@ EmbeddedNode::~EmbeddedNode() {
   close(impl_->stop[0]);
   close(impl_->stop[1]);
   close(impl_->lineFd);
-}
-
-void EmbeddedNode::setLineSpeed(int bitsPerSecond) {
-  impl_->speed = bitsPerSecond;
 }
 
 }  // namespace yarnwick::node

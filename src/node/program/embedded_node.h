@@ -10,16 +10,17 @@ namespace yarnwick::node {
 
 class EmbeddedNode {
  public:
-  // lineFd: the node's end of the line; the node owns it from here on.
+  // lineFd: the node's end of the line, owned by the node once it is made.
+  // bitsPerSecond: the speed the client set on its port, answered in
+  // "CONNECT <speed>" unless the options give --speed.
   // options: the same words as yarnwick-node's command line ("--host
-  // irc=127.0.0.1:6667 --busy"), so both are configured alike.
-  EmbeddedNode(int lineFd, const std::string& options);
+  // irc=127.0.0.1:6667 --busy"), so both are configured alike; options that
+  // cannot be read throw std::invalid_argument saying why, and the line
+  // stays the caller's.
+  EmbeddedNode(int lineFd, int bitsPerSecond, const std::string& options);
   ~EmbeddedNode();
   EmbeddedNode(const EmbeddedNode&) = delete;
   EmbeddedNode& operator=(const EmbeddedNode&) = delete;
-
-  // The speed the client set on its port, answered in "CONNECT <speed>".
-  void setLineSpeed(int bitsPerSecond);
 
  private:
   struct Impl;

@@ -49,6 +49,9 @@ ListenAddress parseListen(const std::string& text) {
   return listen;
 }
 
+// One row an option, for the node's command line and the embedded node
+// alike: a new option is a new row. A value that cannot be read throws
+// std::invalid_argument naming it, and the options are refused whole.
 struct OptionRule {
   std::string_view word;
   bool takesValue;
