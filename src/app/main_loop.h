@@ -1,4 +1,5 @@
 #pragma once
+// The session's main loop, a key or a received line a pass.
 #include "session/session_state.h"
 
 namespace yarnwick {

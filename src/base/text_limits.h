@@ -1,4 +1,5 @@
 #pragma once
+// The one bound on the length of every text the program holds.
 #include <cstddef>
 
 namespace yarnwick {

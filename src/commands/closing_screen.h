@@ -1,4 +1,5 @@
 #pragma once
+// The screen a session ends on when the user ends it.
 #include "session/session_state.h"
 
 namespace yarnwick {

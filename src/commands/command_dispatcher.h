@@ -1,4 +1,5 @@
 #pragma once
+// The slash commands, looked up in their table and carried out.
 #include <string_view>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The paged viewer of the help topics.
 #include <string>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Sending a private message typed as /msg TARGET TEXT.
 #include <string_view>
 
 #include "session/session_state.h"

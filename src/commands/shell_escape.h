@@ -1,4 +1,5 @@
 #pragma once
+// The shell escape, /exec.
 #include <string>
 
 #include "session/session_state.h"

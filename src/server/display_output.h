@@ -1,4 +1,5 @@
 #pragma once
+// Printing a handled line in the conversation, with its continuation marks.
 #include <string>
 
 #include "session/session_state.h"

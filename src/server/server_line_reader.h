@@ -1,4 +1,5 @@
 #pragma once
+// Reading the server's lines off the serial line, one at a time.
 #include <optional>
 #include <string>
 

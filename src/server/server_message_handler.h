@@ -1,4 +1,5 @@
 #pragma once
+// The dispatch of a received line to the handler of its kind.
 #include <string>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The answer that keeps the link to the server alive.
 #include "session/session_state.h"
 
 namespace yarnwick {

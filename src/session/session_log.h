@@ -1,4 +1,5 @@
 #pragma once
+// The session log IRC.LOG: recording on and off, and the lines it takes.
 #include <string_view>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The ircrc: twenty lines, each known by its place.
 #include <string_view>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The dialogue with the modem and the terminal server that reaches IRC.
 #include "session/session_state.h"
 
 namespace yarnwick {

@@ -1,4 +1,5 @@
 #pragma once
+// The steps from the program's start to the first pass of the main loop.
 #include "session/session_state.h"
 
 namespace yarnwick {

@@ -1,4 +1,5 @@
 #pragma once
+// The channels the user is in, one of them current.
 #include <string>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The $ macros of a typed line and where typed text is sent.
 #include <string>
 
 #include "session/session_state.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The input line's editor, which owns row 25 while a line is typed.
 #include <string>
 #include <string_view>
 

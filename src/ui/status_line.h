@@ -1,4 +1,5 @@
 #pragma once
+// The status line and the prompt row, and where the conversation goes on.
 #include "session/session_state.h"
 
 namespace yarnwick {

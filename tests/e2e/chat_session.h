@@ -50,10 +50,10 @@ class ChatSession : public ::testing::TestWithParam<ServerKind> {
 
 std::string serverParameterName(const ::testing::TestParamInfo<ServerKind>& info);
 
-#define YARNWICK_ON_EACH_SERVER(Suite)                                                    \
-  INSTANTIATE_TEST_SUITE_P(                                                               \
-      Servers, Suite,                                                                     \
-      ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd, ServerKind::kHybrid), \
+#define YARNWICK_ON_EACH_SERVER(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(                                                            \
+      Servers, Suite,                                                                  \
+      ::testing::Values(ServerKind::Ngircd, ServerKind::Inspircd, ServerKind::Hybrid), \
       serverParameterName)
 
 }  // namespace yarnwick::e2e

@@ -58,8 +58,8 @@ TEST(EdgesInTerminal, EachEndingSignalWhileDiallingRestoresTheTerminal) {
 }
 
 TEST(EdgesInTerminal, EachEndingSignalWhileConnectedRestoresTheTerminal) {
-  if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
-  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, {});
+  if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "ngircd missing";
+  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::Ngircd, {});
   int session = 0;
   for (const EndingSignal& signal : kEndingSignals) {
     const std::string nickname = "sig" + std::to_string(++session);
@@ -294,14 +294,14 @@ TEST_P(ShellEdges, ShellCommandsAndTheClosingTextNeverOverprint) {
   EXPECT_EQ(screen().exitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ShellEdges, ::testing::Values(ServerKind::kNgircd),
+INSTANTIATE_TEST_SUITE_P(Servers, ShellEdges, ::testing::Values(ServerKind::Ngircd),
                          serverParameterName);
 
 // A server with an operator who can end another user's connection.
 std::unique_ptr<IrcServer> startServerWithOperator() {
   testing::ServerSettings settings;
   settings.operatorLogin = "boss:secret";
-  auto server = std::make_unique<IrcServer>(ServerKind::kNgircd, settings);
+  auto server = std::make_unique<IrcServer>(ServerKind::Ngircd, settings);
   if (!server->running()) throw std::runtime_error("ngircd did not start: " + server->log());
   return server;
 }
@@ -309,7 +309,7 @@ std::unique_ptr<IrcServer> startServerWithOperator() {
 // The server's reason for ending the connection stays readable above the
 // closing text once the program has ended.
 TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
-  if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
+  if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "ngircd missing";
   if (::access("/usr/bin/ii", X_OK) != 0) GTEST_SKIP() << "ii missing";
   std::unique_ptr<IrcServer> server = startServerWithOperator();
   ClientRun run = startClient(
@@ -335,8 +335,8 @@ TEST(EdgesInTerminal, AKillsReasonIsReadableAfterTheEnd) {
 // The common terminal: a row short, the session page gives up its top row
 // and keeps its status and input lines in view.
 TEST(EdgesInTerminal, AnEightyByTwentyFourTerminalHoldsTheSession) {
-  if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
-  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::kNgircd, {});
+  if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "ngircd missing";
+  std::unique_ptr<IrcServer> server = startSessionServer(ServerKind::Ngircd, {});
   ClientRun run = startClient(
       ircrcText(),
       {{"YARNWICK_NODE_OPTIONS", "--host irc=127.0.0.1:" + std::to_string(server->port())},

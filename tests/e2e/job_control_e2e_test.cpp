@@ -70,8 +70,8 @@ void typeAndSee(const TmuxSession& terminal, const std::string& text, const std:
 class JobControlInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
-    server_ = startSessionServer(ServerKind::kNgircd, {});
+    if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "ngircd missing";
+    server_ = startSessionServer(ServerKind::Ngircd, {});
   }
 
   void startSession(bool jobControl) {

@@ -54,8 +54,8 @@ class PtyNodeProgram {
 };
 
 TEST(NodeProgram, FiveClientsInTurnOnOnePtyNodeWhichSleepsBetweenCalls) {
-  if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  auto server = startSessionServer(ServerKind::kNgircd, {});
+  if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "no ngircd";
+  auto server = startSessionServer(ServerKind::Ngircd, {});
   PtyNodeProgram node(server->port());
   ASSERT_TRUE(std::filesystem::is_symlink(node.link()));
   const long ticksPerSecond = sysconf(_SC_CLK_TCK);
@@ -83,8 +83,8 @@ TEST(NodeProgram, FiveClientsInTurnOnOnePtyNodeWhichSleepsBetweenCalls) {
 }
 
 TEST(NodeProgram, ATerminalProgramTypesAtTheModemAndTheTerminalServer) {
-  if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  auto server = startSessionServer(ServerKind::kNgircd, {});
+  if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "no ngircd";
+  auto server = startSessionServer(ServerKind::Ngircd, {});
   PtyNodeProgram node(server->port());
   const testing::TempDirectory directory("yarnwick-e2e");
   {

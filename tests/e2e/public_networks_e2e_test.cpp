@@ -47,7 +47,7 @@ TEST_P(TlsInTheClient, RegistersThroughTlsWithTheCaItTrusts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TlsInTheClient,
-                         ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
+                         ::testing::Values(ServerKind::Ngircd, ServerKind::Inspircd),
                          serverParameterName);
 
 TEST(SaslInTheClient, TheLoginIsShownAndThePasswordNowhere) {

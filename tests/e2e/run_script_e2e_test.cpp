@@ -49,7 +49,7 @@ SelfSigned makeSelfSigned(const std::string& dir) {
 class RunScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!serverInstalled(ServerKind::kNgircd)) GTEST_SKIP() << "ngircd missing";
+    if (!serverInstalled(ServerKind::Ngircd)) GTEST_SKIP() << "ngircd missing";
   }
 
   // run.sh with the arguments; the pane stays after it has ended.
@@ -124,8 +124,8 @@ class RunScriptOverTls : public RunScript {
     certificate_ = makeSelfSigned(certificates_.path().string());
     ASSERT_EQ(certificate_.problem, "");
     server_ = std::make_unique<IrcServer>(
-        ServerKind::kNgircd, testing::ServerSettings{.tlsCertFile = certificate_.certFile,
-                                                     .tlsKeyFile = certificate_.keyFile});
+        ServerKind::Ngircd, testing::ServerSettings{.tlsCertFile = certificate_.certFile,
+                                                    .tlsKeyFile = certificate_.keyFile});
     ASSERT_TRUE(server_->running()) << server_->log();
   }
   std::string serverArgument() const {

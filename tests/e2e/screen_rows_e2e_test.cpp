@@ -83,7 +83,7 @@ TEST_P(ScreenRows, TheSessionLogIsNeverWrittenThroughALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(client().directory.file("IRC.LOG")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ngircd, ScreenRows, ::testing::Values(ServerKind::kNgircd),
+INSTANTIATE_TEST_SUITE_P(Ngircd, ScreenRows, ::testing::Values(ServerKind::Ngircd),
                          serverParameterName);
 
 }  // namespace

@@ -115,11 +115,11 @@ TEST_P(NineCharacterNicknames, ARefusedNickPutsThePreviousNameBackOnTheStatusLin
 // a connection that merely closed reads otherwise on each.
 std::string quitText(ServerKind kind, const std::string& nick) {
   switch (kind) {
-    case ServerKind::kNgircd:
+    case ServerKind::Ngircd:
       return nick + "(~joe@127.0.0.1) has quit \"" + nick + "\"";
-    case ServerKind::kInspircd:
+    case ServerKind::Inspircd:
       return nick + "(joe@127.0.0.1) has quit \"Client exited\"";
-    case ServerKind::kHybrid:
+    case ServerKind::Hybrid:
       return nick + "(~joe@127.0.0.1) has quit \"Quit: \"";
   }
   return "";

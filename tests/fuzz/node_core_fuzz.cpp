@@ -45,8 +45,8 @@ struct Heard {
 };
 
 bool relaying(const NodeCore& core) {
-  return core.modemState() == Modem::State::kOnline &&
-         core.terminalStage() == TerminalServer::Stage::kRelaying;
+  return core.modemState() == Modem::State::Online &&
+         core.terminalStage() == TerminalServer::Stage::Relaying;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = steps.byte();
   settings.modem.busyNextCall = (flags & 1) != 0;
   settings.modem.noAnswerNextCall = (flags & 2) != 0;
-  const TextCodec codec(LineCharset::kAscii);
+  const TextCodec codec(LineCharset::Ascii);
   NodeCore core(settings, codec, [] { return 2400; });
   Heard heard;
   Millis now = 1000;

@@ -532,7 +532,7 @@ TEST_P(IrcServersThroughTheNode, AnotherHolderOfTheCallersNameStaysAnotherUser) 
 }
 
 const auto kEveryServer =
-    ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd, ServerKind::kHybrid);
+    ::testing::Values(ServerKind::Ngircd, ServerKind::Inspircd, ServerKind::Hybrid);
 std::string serverName(const ::testing::TestParamInfo<ServerKind>& param) {
   return yarnwick::testing::serverKindName(param.param);
 }

@@ -124,7 +124,7 @@ TEST(LongLines, TheRelayedPrefixIsLearntFromWhatTheServerSaysOfTheCaller) {
 TEST(LongLines, AParagraphTypedReachesTheServerInMessagesAndTheCallGoesOn) {
   NodeSettings settings;
   settings.terminal.hosts["irc"] = HostAddress{"127.0.0.1", "16667"};
-  testing::ScriptedCall call(settings, 2400, LineCharset::kAscii);
+  testing::ScriptedCall call(settings, 2400, LineCharset::Ascii);
   call.connectToHost();
   call.hostSends(":srv 001 me :Welcome\r\n:me!~me@127.0.0.1 JOIN #pc\r\n");
   call.heard();

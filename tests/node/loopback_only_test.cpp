@@ -92,8 +92,8 @@ TEST_F(LoopbackOnly, OnlyLoopbackAddressesCanBeReached) {
 // to; the copy the tests run asks only their own name server on loopback,
 // which answers at once (or the look-up would wait for its time-out).
 TEST(ServersStayOnLoopback, IrcdHybridAsksOnlyTheTestsOwnNameServer) {
-  if (!serverInstalled(ServerKind::kHybrid)) GTEST_SKIP() << "no ircd-hybrid here (or not root)";
-  IrcServerProcess server(ServerKind::kHybrid);
+  if (!serverInstalled(ServerKind::Hybrid)) GTEST_SKIP() << "no ircd-hybrid here (or not root)";
+  IrcServerProcess server(ServerKind::Hybrid);
   const int answeredBefore = yarnwick::testing::loopbackNameServerAnswers();
   const int fd = connectLoopback(server.port());
   ASSERT_GE(fd, 0) << server.log();

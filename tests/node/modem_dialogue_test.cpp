@@ -149,7 +149,7 @@ TEST(ModemDialogue, TelnetRequestsInEveryShapeTheCallerSends) {
   };
   for (const Case& c : cases) {
     const TelnetRequest request = readTelnetRequest(c.line, withIrcHost().terminal.hosts);
-    EXPECT_EQ(request.kind, TelnetRequest::Kind::kHost) << c.line;
+    EXPECT_EQ(request.kind, TelnetRequest::Kind::Host) << c.line;
     EXPECT_EQ(request.address, c.address) << c.line;
   }
 }
@@ -162,7 +162,7 @@ TEST(ModemDialogue, TheHostClosingClearsTheCallAndDropsCarrier) {
   EXPECT_EQ(
       call.heard(),
       "ERROR :Closing link\r\n\r\n%Call cleared - closed by remote host\r\n\r\nNO CARRIER\r\n");
-  EXPECT_EQ(call.core().modemState(), Modem::State::kCommand);
+  EXPECT_EQ(call.core().modemState(), Modem::State::Command);
   call.type("AT\r");
   EXPECT_EQ(call.heard(), "AT\r\r\nOK\r\n");
 }
@@ -223,7 +223,7 @@ TEST(ModemDialogue, PlusSignsThatFallShortOfAnEscapeAreText) {
   call.type("+");
   call.type("+y\r");
   EXPECT_EQ(call.hostGot(), "++y\r\n");
-  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline);
+  EXPECT_EQ(call.core().modemState(), Modem::State::Online);
 }
 
 TEST(ModemDialogue, PlusSignsInsideTextDoNotEscape) {
@@ -238,7 +238,7 @@ TEST(ModemDialogue, PlusSignsInsideTextDoNotEscape) {
   call.type("+++x");
   call.wait(3000);
   EXPECT_EQ(call.heard(), "");
-  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline);
+  EXPECT_EQ(call.core().modemState(), Modem::State::Online);
 }
 
 TEST(ModemDialogue, HangingUpFromCommandModeEndsTheCall) {
@@ -354,7 +354,7 @@ TEST(ModemCommands, TheEscapeTakesItsCharacterFromS2AndItsGuardTimeFromS12) {
   call.wait(300);
   call.type("+++");
   call.wait(300);
-  EXPECT_EQ(call.core().modemState(), Modem::State::kOnline) << "'+' is text now";
+  EXPECT_EQ(call.core().modemState(), Modem::State::Online) << "'+' is text now";
   call.type("\r");
   call.wait(300);
   call.type("###");
@@ -362,7 +362,7 @@ TEST(ModemCommands, TheEscapeTakesItsCharacterFromS2AndItsGuardTimeFromS12) {
   EXPECT_EQ(call.heard(), "+++\r\n") << "still inside the guard time";
   call.wait(150);
   EXPECT_EQ(call.heard(), "\r\nOK\r\n");
-  EXPECT_EQ(call.core().modemState(), Modem::State::kEscaped);
+  EXPECT_EQ(call.core().modemState(), Modem::State::Escaped);
 }
 
 TEST(TerminalRelay, LinesAreCutAtEitherLineEndEchoedAndSentWithCrLf) {
@@ -433,7 +433,7 @@ TEST(TerminalRelay, ServerLinesArriveWholeThoughSentInPieces) {
 }
 
 TEST(TerminalRelay, ASevenBitLineGetsPlainAscii) {
-  ScriptedCall call(withIrcHost(), 2400, LineCharset::kAscii);
+  ScriptedCall call(withIrcHost(), 2400, LineCharset::Ascii);
   call.connectToHost();
   call.hostSends(":bob!b@h PRIVMSG #pc :gr\xC3\xBC\xC3\x9F dich, \xE2\x80\x9Cjoe\xE2\x80\x9D\r\n");
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :gruss dich, \"joe\"\r\n");

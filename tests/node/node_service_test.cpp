@@ -29,8 +29,8 @@ using testing::writeAll;
 using yarnwick::testing::pollUntil;
 
 TEST(ListeningNode, EightCallersAtOnceEachOnItsOwnNicknameAndANinthHearsBusy) {
-  if (!testing::serverInstalled(testing::ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  testing::IrcServerProcess server(testing::ServerKind::kNgircd);
+  if (!testing::serverInstalled(testing::ServerKind::Ngircd)) GTEST_SKIP() << "no ngircd";
+  testing::IrcServerProcess server(testing::ServerKind::Ngircd);
   ASSERT_TRUE(server.running()) << server.log();
   NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--per-address", "8", "--host",
                     "irc=127.0.0.1:" + std::to_string(server.port())});

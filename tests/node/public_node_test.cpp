@@ -243,8 +243,8 @@ bool startsWith(const std::string& line, const std::string& lead) {
 }
 
 TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSeconds) {
-  if (!testing::serverInstalled(testing::ServerKind::kNgircd)) GTEST_SKIP() << "no ngircd";
-  testing::IrcServerProcess server(testing::ServerKind::kNgircd);
+  if (!testing::serverInstalled(testing::ServerKind::Ngircd)) GTEST_SKIP() << "no ngircd";
+  testing::IrcServerProcess server(testing::ServerKind::Ngircd);
   ASSERT_TRUE(server.running()) << server.log();
   NodeProcess node(
       {"--listen", "127.0.0.1:0", "--host", "irc=127.0.0.1:" + std::to_string(server.port())});

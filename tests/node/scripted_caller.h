@@ -13,7 +13,7 @@ namespace yarnwick::node::testing {
 class ScriptedCall {
  public:
   explicit ScriptedCall(NodeSettings settings = {}, int speed = 2400,
-                        LineCharset charset = LineCharset::kCodePage437)
+                        LineCharset charset = LineCharset::CodePage437)
       : settings_(std::move(settings)),
         codec_(charset),
         core_(settings_, codec_, [speed] { return speed; }) {}

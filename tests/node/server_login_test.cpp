@@ -192,7 +192,7 @@ TEST(ServerLogin, TheTimeToAnswerCountsFromTheOpening) {
   HostAddress irc{"127.0.0.1", "16667"};
   irc.login = saslLogin("joe", "hunter2");
   settings.terminal.hosts["irc"] = irc;
-  const TextCodec codec(LineCharset::kAscii);
+  const TextCodec codec(LineCharset::Ascii);
   NodeCore core(settings, codec, [] { return 2400; });
   NodeOutput out;
   core.fromCaller("ATDT5551234\rtelnetirc 6667\r", 1000, out);

@@ -78,7 +78,7 @@ TEST_P(PasswordThroughTheNode, AWrongPasswordEndsTheCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PasswordThroughTheNode,
-                         ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
+                         ::testing::Values(ServerKind::Ngircd, ServerKind::Inspircd),
                          [](const auto& param) { return serverKindName(param.param); });
 
 }  // namespace

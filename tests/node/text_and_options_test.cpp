@@ -35,8 +35,8 @@ TEST(TextCodec, TransliteratesUtf8ForEightAndSevenBitLines) {
       // Not UTF-8: taken as Latin-1, as older clients send it.
       {"caf\xE9", "caf\x82", "cafe"},
   };
-  const TextCodec wide(LineCharset::kCodePage437);
-  const TextCodec narrow(LineCharset::kAscii);
+  const TextCodec wide(LineCharset::CodePage437);
+  const TextCodec narrow(LineCharset::Ascii);
   for (const CodecCase& c : cases) {
     EXPECT_EQ(wide.toLine(c.utf8), c.cp437) << c.utf8;
     EXPECT_EQ(narrow.toLine(c.utf8), c.ascii) << c.utf8;

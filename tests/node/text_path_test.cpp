@@ -29,7 +29,7 @@ NodeSettings withIrcHost() {
 // A seven-bit caller registered as "me" on the server "srv".
 class SevenBitCall {
  public:
-  SevenBitCall() : call_(withIrcHost(), 2400, LineCharset::kAscii) {
+  SevenBitCall() : call_(withIrcHost(), 2400, LineCharset::Ascii) {
     call_.connectToHost();
     call_.hostSends(":srv 001 me :Welcome\r\n");
     call_.heard();
@@ -88,7 +88,7 @@ TEST(SevenBitCaller, ForeignLettersArriveAsAscii) {
 TEST(EightBitCaller, LettersTravelInCodePage437OnTheLineAndInUtf8ToTheServer) {
   NodeSettings settings = withIrcHost();
   settings.modem.sevenBit = false;
-  ScriptedCall call(settings, 2400, LineCharset::kCodePage437);
+  ScriptedCall call(settings, 2400, LineCharset::CodePage437);
   call.connectToHost();
   call.hostSends(":bob!b@h PRIVMSG #pc :Tr\xC3\xA8s \xE2\x98\xBA\r\n");
   EXPECT_EQ(call.heard(), ":bob PRIVMSG #pc :Tr\x8As :)\r\n");
@@ -185,11 +185,11 @@ TEST(NodeOptions, EveryLineDefaultsToSevenBitsAndEightBitsAreAskedFor) {
   const std::vector<std::vector<std::string>> lines{
       {}, {"--pty", "/tmp/x"}, {"--listen", "0"}, {"--device", "/dev/null", "--speed", "2400"}};
   for (const auto& words : lines) {
-    EXPECT_EQ(lineCharset(parseNodeOptions(words)), LineCharset::kAscii)
+    EXPECT_EQ(lineCharset(parseNodeOptions(words)), LineCharset::Ascii)
         << ::testing::PrintToString(words);
     std::vector<std::string> eight = words;
     eight.insert(eight.end(), {"--framing", "8N1"});
-    EXPECT_EQ(lineCharset(parseNodeOptions(eight)), LineCharset::kCodePage437)
+    EXPECT_EQ(lineCharset(parseNodeOptions(eight)), LineCharset::CodePage437)
         << ::testing::PrintToString(eight);
   }
 }

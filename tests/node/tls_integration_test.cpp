@@ -162,10 +162,10 @@ TEST_P(TlsThroughTheNodeToInspircd, TheNodeShowsItsOwnCertificateWhenAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNode,
-                         ::testing::Values(ServerKind::kNgircd, ServerKind::kInspircd),
+                         ::testing::Values(ServerKind::Ngircd, ServerKind::Inspircd),
                          [](const auto& param) { return serverKindName(param.param); });
 INSTANTIATE_TEST_SUITE_P(Servers, TlsThroughTheNodeToInspircd,
-                         ::testing::Values(ServerKind::kInspircd),
+                         ::testing::Values(ServerKind::Inspircd),
                          [](const auto& param) { return serverKindName(param.param); });
 
 }  // namespace

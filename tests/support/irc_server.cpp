@@ -40,9 +40,9 @@ struct KnownServer {
 };
 
 constexpr std::array kKnownServers{
-    KnownServer{ServerKind::kNgircd, "ngircd", "/usr/sbin/ngircd"},
-    KnownServer{ServerKind::kInspircd, "inspircd", "/usr/sbin/inspircd"},
-    KnownServer{ServerKind::kHybrid, "hybrid", nullptr},
+    KnownServer{ServerKind::Ngircd, "ngircd", "/usr/sbin/ngircd"},
+    KnownServer{ServerKind::Inspircd, "inspircd", "/usr/sbin/inspircd"},
+    KnownServer{ServerKind::Hybrid, "hybrid", nullptr},
 };
 
 const KnownServer& known(ServerKind kind) {
@@ -60,11 +60,11 @@ std::string serverProgram(ServerKind kind) {
 std::vector<std::string> serverArguments(ServerKind kind, const std::filesystem::path& directory,
                                          const std::string& config) {
   switch (kind) {
-    case ServerKind::kNgircd:
+    case ServerKind::Ngircd:
       return {serverProgram(kind), "-n", "-f", config};
-    case ServerKind::kInspircd:
+    case ServerKind::Inspircd:
       return {serverProgram(kind), "--nofork", "--runasroot", "--config=" + config};
-    case ServerKind::kHybrid:
+    case ServerKind::Hybrid:
       return hybridArguments(directory, config);
   }
   return {};
@@ -180,7 +180,7 @@ bool IrcServer::start(const ServerSettings& settings) {
   port_ = freeLoopbackPort();
   const std::string config = writeConfiguration(kind_, directory_.path(), port_, settings);
   if (config.empty()) return false;
-  if (kind_ == ServerKind::kHybrid && !prepareHybridDirectory(directory_.path())) return false;
+  if (kind_ == ServerKind::Hybrid && !prepareHybridDirectory(directory_.path())) return false;
   pid_ = spawnLogged(serverArguments(kind_, directory_.path(), config),
                      (directory_.path() / "server.log").string(), directory_.path().string());
   const auto listening = [&] {

@@ -25,7 +25,7 @@ int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
 // reaps it.
 void stopProcess(int pid);
 
-enum class ServerKind { kNgircd, kInspircd, kHybrid };
+enum class ServerKind { Ngircd, Inspircd, Hybrid };
 
 std::string serverKindName(ServerKind kind);  // "ngircd", "inspircd", "hybrid"
 inline void PrintTo(ServerKind kind, std::ostream* out) {

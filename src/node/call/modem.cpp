@@ -117,10 +117,10 @@ void Modem::receive(std::string_view bytes, Millis now, ModemSink& sink) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = carried(bytes[at]);
-    if (state_ == State::kOnline) {
+    if (state_ == State::Online) {
       // Pass the whole run of online bytes at once; the escape watch sees each.
       std::string run;
-      while (at < bytes.size() && state_ == State::kOnline) {
+      while (at < bytes.size() && state_ == State::Online) {
         const char b = carried(bytes[at++]);
         receiveOnlineByte(b, now, run);
       }
@@ -128,11 +128,11 @@ void Modem::receive(std::string_view bytes, Millis now, ModemSink& sink) {
       continue;
     }
     ++at;
-    if (state_ == State::kDialling) {
+    if (state_ == State::Dialling) {
       // Any key aborts a call that is not being answered.
-      state_ = State::kCommand;
+      state_ = State::Command;
       giveUpAt_.reset();
-      result(ModemResult::kNoCarrier, sink);
+      result(ModemResult::NoCarrier, sink);
       continue;
     }
     receiveCommandByte(c, sink);
@@ -157,20 +157,20 @@ void Modem::receiveOnlineByte(char c, Millis now, std::string& run) {
 }
 
 void Modem::tick(Millis now, ModemSink& sink) {
-  if (giveUpAt_ && now >= *giveUpAt_ && state_ == State::kDialling) {
+  if (giveUpAt_ && now >= *giveUpAt_ && state_ == State::Dialling) {
     giveUpAt_.reset();
-    state_ = State::kCommand;
+    state_ = State::Command;
     result(giveUpWith_, sink);
   }
-  if (!escapeAt_ || now < *escapeAt_ || state_ != State::kOnline) return;
+  if (!escapeAt_ || now < *escapeAt_ || state_ != State::Online) return;
   escapeAt_.reset();
   if (held_.size() < 3) {  // too few: they were text after all
     sink.dataFromCaller(std::exchange(held_, std::string()));
     return;
   }
   held_.clear();
-  state_ = State::kEscaped;
-  result(ModemResult::kOk, sink);
+  state_ = State::Escaped;
+  result(ModemResult::Ok, sink);
 }
 
 std::optional<Millis> Modem::nextDeadline() const {
@@ -206,10 +206,10 @@ void Modem::execute(const std::string& line, ModemSink& sink) {
     const char c = upperLetter(rest.text[rest.at++]);
     if (c == ' ') continue;
     const Outcome outcome = runCommand(c, rest, sink);
-    if (outcome == Outcome::kAnswered) return;
-    if (outcome == Outcome::kError) return result(ModemResult::kError, sink);
+    if (outcome == Outcome::Answered) return;
+    if (outcome == Outcome::Error) return result(ModemResult::Error, sink);
   }
-  result(ModemResult::kOk, sink);
+  result(ModemResult::Ok, sink);
 }
 
 Modem::Outcome Modem::runCommand(char command, Cursor& rest, ModemSink& sink) {
@@ -224,75 +224,75 @@ Modem::Outcome Modem::runCommand(char command, Cursor& rest, ModemSink& sink) {
     return runRegister(rest, sink);
   }
   if (command == '\\' || command == '%') {  // error control and compression: none here
-    if (rest.at >= rest.text.size()) return Outcome::kError;
+    if (rest.at >= rest.text.size()) return Outcome::Error;
     ++rest.at;
-    return takeNumber(rest.text, rest.at) < 0 ? Outcome::kError : Outcome::kOk;
+    return takeNumber(rest.text, rest.at) < 0 ? Outcome::Error : Outcome::Ok;
   }
   const int value = takeNumber(rest.text, rest.at);
-  if (value < 0) return Outcome::kError;
+  if (value < 0) return Outcome::Error;
   switch (command) {
     case 'A':  // no call is ringing
-      result(ModemResult::kNoCarrier, sink);
-      return Outcome::kAnswered;
+      result(ModemResult::NoCarrier, sink);
+      return Outcome::Answered;
     case 'E':
-      if (value > 1) return Outcome::kError;
+      if (value > 1) return Outcome::Error;
       echo_ = value == 1;
-      return Outcome::kOk;
+      return Outcome::Ok;
     case 'H':
-      if (value > 1) return Outcome::kError;
+      if (value > 1) return Outcome::Error;
       backToCommandMode(sink);
-      return Outcome::kOk;
+      return Outcome::Ok;
     case 'I':
       return information(value, sink);
     case 'O':
-      if (value > 1) return Outcome::kError;
-      if (state_ != State::kEscaped) {
-        result(ModemResult::kNoCarrier, sink);
-        return Outcome::kAnswered;
+      if (value > 1) return Outcome::Error;
+      if (state_ != State::Escaped) {
+        result(ModemResult::NoCarrier, sink);
+        return Outcome::Answered;
       }
       goOnline(sink);
       sink.callResumed();
-      return Outcome::kAnswered;
+      return Outcome::Answered;
     case 'Q':
-      if (value > 1) return Outcome::kError;
+      if (value > 1) return Outcome::Error;
       reporting_.quiet = value == 1;
-      return Outcome::kOk;
+      return Outcome::Ok;
     case 'V':
-      if (value > 1) return Outcome::kError;
+      if (value > 1) return Outcome::Error;
       reporting_.verbose = value == 1;
-      return Outcome::kOk;
+      return Outcome::Ok;
     case 'X':
-      if (value > 4) return Outcome::kError;
+      if (value > 4) return Outcome::Error;
       reporting_.set = value;
-      return Outcome::kOk;
+      return Outcome::Ok;
     case 'Z':
-      if (value > 1) return Outcome::kError;
+      if (value > 1) return Outcome::Error;
       backToCommandMode(sink);
       reset();
       rest.at = rest.text.size();  // the rest of the line goes with the reset
-      return Outcome::kOk;
+      return Outcome::Ok;
     default:
       break;
   }
   const SettingRow* setting = findSetting(kIgnoredSettings, command);
-  return setting && value <= setting->highest ? Outcome::kOk : Outcome::kError;
+  return setting && value <= setting->highest ? Outcome::Ok : Outcome::Error;
 }
 
 Modem::Outcome Modem::runAmpersand(Cursor& rest, ModemSink& sink) {
-  if (rest.at >= rest.text.size()) return Outcome::kError;
+  if (rest.at >= rest.text.size()) return Outcome::Error;
   const char command = upperLetter(rest.text[rest.at++]);
   const int value = takeNumber(rest.text, rest.at);
-  if (value < 0) return Outcome::kError;
+  if (value < 0) return Outcome::Error;
   if (command == 'F' && value == 0) {
     reset();
-    return Outcome::kOk;
+    return Outcome::Ok;
   }
   if (command == 'V' && value == 0) {
     sink.toCaller(informationText(profile(), reporting_));
-    return Outcome::kOk;
+    return Outcome::Ok;
   }
   const SettingRow* setting = findSetting(kIgnoredAmpersand, command);
-  return setting && value <= setting->highest ? Outcome::kOk : Outcome::kError;
+  return setting && value <= setting->highest ? Outcome::Ok : Outcome::Error;
 }
 
 // Sn selects a register; "?" reads it and "=v" sets it: S7=45, S2?, S0=1?.
@@ -300,24 +300,24 @@ Modem::Outcome Modem::runRegister(Cursor& rest, ModemSink& sink) {
   const char command = rest.text[rest.at++];
   if (upperLetter(command) == 'S') {
     const int number = takeNumber(rest.text, rest.at);
-    if (number < 0 || static_cast<std::size_t>(number) >= kRegisters) return Outcome::kError;
+    if (number < 0 || static_cast<std::size_t>(number) >= kRegisters) return Outcome::Error;
     selected_ = static_cast<std::size_t>(number);
-    return Outcome::kOk;
+    return Outcome::Ok;
   }
   if (command == '?') {
     sink.toCaller(informationText(threeDigits(registers_[selected_]), reporting_));
-    return Outcome::kOk;
+    return Outcome::Ok;
   }
   const int value = takeNumber(rest.text, rest.at);
-  if (value < 0 || value > 255) return Outcome::kError;
+  if (value < 0 || value > 255) return Outcome::Error;
   registers_[selected_] = value;
-  return Outcome::kOk;
+  return Outcome::Ok;
 }
 
 Modem::Outcome Modem::information(int which, ModemSink& sink) {
-  if (which < 0 || static_cast<std::size_t>(which) >= kInformation.size()) return Outcome::kError;
+  if (which < 0 || static_cast<std::size_t>(which) >= kInformation.size()) return Outcome::Error;
   sink.toCaller(informationText(kInformation[static_cast<std::size_t>(which)], reporting_));
-  return Outcome::kOk;
+  return Outcome::Ok;
 }
 
 std::string Modem::profile() const {
@@ -338,67 +338,67 @@ Modem::Outcome Modem::dial(std::string_view number, ModemSink& sink) {
   backToCommandMode(sink);
   // "W" waits for a second dial tone, which this exchange never gives.
   if (number.find_first_of("Ww") != std::string_view::npos) {
-    result(ModemResult::kNoDialtone, sink);
-    return Outcome::kAnswered;
+    result(ModemResult::NoDialtone, sink);
+    return Outcome::Answered;
   }
-  if (!number.empty() && number.back() == ';') return Outcome::kOk;  // stay in command mode
+  if (!number.empty() && number.back() == ';') return Outcome::Ok;  // stay in command mode
   if (settings_.busyNextCall) {
     settings_.busyNextCall = false;
-    result(ModemResult::kBusy, sink);
-    return Outcome::kAnswered;
+    result(ModemResult::Busy, sink);
+    return Outcome::Answered;
   }
   if (settings_.noAnswerNextCall) {
     settings_.noAnswerNextCall = false;
-    state_ = State::kDialling;
+    state_ = State::Dialling;
     // "@" waits for quiet answer; without it the wait ends without carrier.
-    giveUpWith_ = number.find('@') != std::string_view::npos ? ModemResult::kNoAnswer
-                                                             : ModemResult::kNoCarrier;
+    giveUpWith_ =
+        number.find('@') != std::string_view::npos ? ModemResult::NoAnswer : ModemResult::NoCarrier;
     giveUpAt_ = now_ + static_cast<Millis>(registers_[7]) * 1000;
-    return Outcome::kAnswered;
+    return Outcome::Answered;
   }
   goOnline(sink);
   sink.callStarted();
-  return Outcome::kAnswered;
+  return Outcome::Answered;
 }
 
 void Modem::goOnline(ModemSink& sink) {
-  state_ = State::kOnline;
+  state_ = State::Online;
   held_.clear();
   lastOnlineByte_ = now_;  // the guard time runs from the CONNECT
   escapeAt_.reset();
-  result(ModemResult::kConnect, sink);
+  result(ModemResult::Connect, sink);
 }
 
 void Modem::answer(Millis now, ModemSink& sink) {
   now_ = now;
-  state_ = State::kOnline;
+  state_ = State::Online;
   registers_[2] = 128;  // the caller's own modem watches for the escape
   lastOnlineByte_ = now;
   sink.callStarted();
 }
 
 void Modem::backToCommandMode(ModemSink& sink) {
-  if (state_ == State::kEscaped) sink.callHungUp();
-  state_ = State::kCommand;
+  if (state_ == State::Escaped) sink.callHungUp();
+  state_ = State::Command;
 }
 
 void Modem::endCall(ModemSink& sink) {
-  if (state_ != State::kOnline && state_ != State::kEscaped) return;
-  state_ = State::kCommand;
+  if (state_ != State::Online && state_ != State::Escaped) return;
+  state_ = State::Command;
   escapeAt_.reset();
   // Behind the caller's own modem, that modem reports the loss of carrier.
-  if (!settings_.answered) result(ModemResult::kNoCarrier, sink);
+  if (!settings_.answered) result(ModemResult::NoCarrier, sink);
 }
 
 void Modem::dropCarrier(ModemSink& sink) {
-  if (state_ == State::kOnline || state_ == State::kEscaped) return endCall(sink);
-  state_ = State::kCommand;
+  if (state_ == State::Online || state_ == State::Escaped) return endCall(sink);
+  state_ = State::Command;
   giveUpAt_.reset();
-  if (!settings_.answered) result(ModemResult::kNoCarrier, sink);
+  if (!settings_.answered) result(ModemResult::NoCarrier, sink);
 }
 
 void Modem::lineDropped() {
-  state_ = State::kCommand;
+  state_ = State::Command;
   reset();
   command_.clear();
   held_.clear();

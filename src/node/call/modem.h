@@ -36,7 +36,7 @@ class Modem {
   static constexpr std::size_t kCommandLimit = 80;
   static constexpr std::size_t kRegisters = 28;
 
-  enum class State { kCommand, kDialling, kOnline, kEscaped };
+  enum class State { Command, Dialling, Online, Escaped };
 
   explicit Modem(ModemSettings settings) : settings_(settings) { reset(); }
 
@@ -54,7 +54,7 @@ class Modem {
   State state() const { return state_; }
 
  private:
-  enum class Outcome { kOk, kError, kAnswered };
+  enum class Outcome { Ok, Error, Answered };
   struct Cursor {
     std::string_view text;
     std::size_t at = 0;
@@ -79,7 +79,7 @@ class Modem {
   char carried(char byte) const;
 
   ModemSettings settings_;
-  State state_ = State::kCommand;
+  State state_ = State::Command;
   bool echo_ = true;
   ResultReporting reporting_;
   std::array<int, kRegisters> registers_{};
@@ -91,7 +91,7 @@ class Modem {
   Millis now_ = 0;
   std::optional<Millis> escapeAt_;
   std::optional<Millis> giveUpAt_;  // an unanswered dial ends here
-  ModemResult giveUpWith_ = ModemResult::kNoCarrier;
+  ModemResult giveUpWith_ = ModemResult::NoCarrier;
 };
 
 }  // namespace yarnwick::node

@@ -12,14 +12,10 @@ struct ResultRow {
 };
 
 constexpr std::array kResults{
-    ResultRow{ModemResult::kOk, "OK", 0},
-    ResultRow{ModemResult::kConnect, "CONNECT", 1},
-    ResultRow{ModemResult::kRing, "RING", 2},
-    ResultRow{ModemResult::kNoCarrier, "NO CARRIER", 3},
-    ResultRow{ModemResult::kError, "ERROR", 4},
-    ResultRow{ModemResult::kNoDialtone, "NO DIALTONE", 6},
-    ResultRow{ModemResult::kBusy, "BUSY", 7},
-    ResultRow{ModemResult::kNoAnswer, "NO ANSWER", 8},
+    ResultRow{ModemResult::Ok, "OK", 0},       ResultRow{ModemResult::Connect, "CONNECT", 1},
+    ResultRow{ModemResult::Ring, "RING", 2},   ResultRow{ModemResult::NoCarrier, "NO CARRIER", 3},
+    ResultRow{ModemResult::Error, "ERROR", 4}, ResultRow{ModemResult::NoDialtone, "NO DIALTONE", 6},
+    ResultRow{ModemResult::Busy, "BUSY", 7},   ResultRow{ModemResult::NoAnswer, "NO ANSWER", 8},
 };
 
 struct ConnectRow {
@@ -35,8 +31,8 @@ constexpr std::array kConnectCodes{
 
 // Smaller X values report busy lines and missing dial tones as NO CARRIER.
 ModemResult toldApart(ModemResult result, int set) {
-  if (result == ModemResult::kBusy && set < 3) return ModemResult::kNoCarrier;
-  if (result == ModemResult::kNoDialtone && set != 2 && set != 4) return ModemResult::kNoCarrier;
+  if (result == ModemResult::Busy && set < 3) return ModemResult::NoCarrier;
+  if (result == ModemResult::NoDialtone && set != 2 && set != 4) return ModemResult::NoCarrier;
   return result;
 }
 
@@ -48,7 +44,7 @@ std::string resultText(ModemResult result, const ResultReporting& reporting, int
   const auto row = std::find_if(kResults.begin(), kResults.end(),
                                 [&](const ResultRow& r) { return r.result == result; });
   // X0 answers a plain CONNECT, as the earliest modems did.
-  const bool withSpeed = result == ModemResult::kConnect && reporting.set > 0 && speed > 300;
+  const bool withSpeed = result == ModemResult::Connect && reporting.set > 0 && speed > 300;
   if (reporting.verbose) {
     std::string words(row->words);
     // GCC 12 takes a literal + a temporary std::string for an

@@ -7,7 +7,7 @@
 
 namespace yarnwick::node {
 
-enum class ModemResult { kOk, kConnect, kRing, kNoCarrier, kError, kNoDialtone, kBusy, kNoAnswer };
+enum class ModemResult { Ok, Connect, Ring, NoCarrier, Error, NoDialtone, Busy, NoAnswer };
 
 struct ResultReporting {
   bool verbose = true;  // V1

@@ -14,7 +14,7 @@ NodeCore::NodeCore(const NodeSettings& settings, const TextCodec& codec,
 
 bool NodeCore::silenceWatched() const {
   const TerminalServer::Stage stage = terminal_.stage();
-  return stage == TerminalServer::Stage::kIdle || stage == TerminalServer::Stage::kHostPrompt;
+  return stage == TerminalServer::Stage::Idle || stage == TerminalServer::Stage::HostPrompt;
 }
 
 void NodeCore::noteStage() {
@@ -24,7 +24,7 @@ void NodeCore::noteStage() {
 // The modem's words after the terminal server's: a call up is cleared and
 // its carrier drops; in command mode the modem reports the carrier gone.
 void NodeCore::hangUpSilent() {
-  if (terminal_.stage() == TerminalServer::Stage::kHostPrompt) {
+  if (terminal_.stage() == TerminalServer::Stage::HostPrompt) {
     relay([&](TerminalOutput& terminal) { terminal_.timedOut(idle_.limit(), terminal); });
   } else {
     modem_.dropCarrier(*this);
@@ -36,9 +36,9 @@ void NodeCore::hangUpSilent() {
 
 void NodeCore::deliver(TerminalOutput& terminal) {
   if (!terminal.toCaller.empty()) {
-    if (modem_.state() == Modem::State::kOnline) {
+    if (modem_.state() == Modem::State::Online) {
       out_->toCaller += terminal.toCaller;
-    } else if (modem_.state() == Modem::State::kEscaped) {
+    } else if (modem_.state() == Modem::State::Escaped) {
       held_.add(terminal.toCaller);
       held_.capAt(OutgoingBytes::kCallerLimit);
     }

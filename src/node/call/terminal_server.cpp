@@ -52,7 +52,7 @@ std::string hostForLog(const HostAddress& address) {
 }  // namespace
 
 void TerminalServer::callStarted(TerminalOutput& out) {
-  stage_ = Stage::kHostPrompt;
+  stage_ = Stage::HostPrompt;
   afterCr_ = false;
   caller_.clear();
   server_.clear();
@@ -63,13 +63,13 @@ void TerminalServer::callStarted(TerminalOutput& out) {
 
 void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutput& out) {
   switch (stage_) {
-    case Stage::kIdle:
-    case Stage::kOpening:  // nothing is taken while the connection opens
+    case Stage::Idle:
+    case Stage::Opening:  // nothing is taken while the connection opens
       return;
-    case Stage::kHostPrompt:
+    case Stage::HostPrompt:
       hostPromptBytes(bytes, out);
       return;
-    case Stage::kRelaying:
+    case Stage::Relaying:
       if (settings_.raw) out.toServer += bytes;
       caller_.feed(bytes, [&](std::string_view line) { callerLine(line, now, out); });
       return;
@@ -81,7 +81,7 @@ void TerminalServer::fromCaller(std::string_view bytes, Millis now, TerminalOutp
 void TerminalServer::hostPromptBytes(std::string_view bytes, TerminalOutput& out) {
   std::string& typed = caller_.partial();
   for (char c : bytes) {
-    if (stage_ != Stage::kHostPrompt) return;
+    if (stage_ != Stage::HostPrompt) return;
     const bool lf = c == '\n';
     if (lf && std::exchange(afterCr_, false)) continue;
     afterCr_ = c == '\r';
@@ -117,15 +117,15 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
   }
   const TelnetRequest request = readTelnetRequest(line, settings_.hosts);
   switch (request.kind) {
-    case TelnetRequest::Kind::kNothing:  // the caller's bursts of carriage returns
+    case TelnetRequest::Kind::Nothing:  // the caller's bursts of carriage returns
       return;
-    case TelnetRequest::Kind::kBadHost:
+    case TelnetRequest::Kind::BadHost:
       return refuse(kBadHost, out);
-    case TelnetRequest::Kind::kNoHost:
+    case TelnetRequest::Kind::NoHost:
       return refuse(kNoHost, out);
-    case TelnetRequest::Kind::kBadPort:
+    case TelnetRequest::Kind::BadPort:
       return refuse(kBadPort, out);
-    case TelnetRequest::Kind::kHost:
+    case TelnetRequest::Kind::Host:
       if (!hostAllowed(request.address, settings_.hosts, settings_.anyHost)) {
         out.events.push_back("host refused: " + hostForLog(request.address) +
                              " is not in the host table");
@@ -136,7 +136,7 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
       if (!request.address.login.unavailable.empty()) {
         return notReached(kNoLogin, request.address.login.unavailable, out);
       }
-      stage_ = Stage::kOpening;
+      stage_ = Stage::Opening;
       gateway_ = Gateway(request.address.login);
       out.openServer = request.address;
       return;
@@ -144,8 +144,8 @@ void TerminalServer::hostLine(const std::string& line, TerminalOutput& out) {
 }
 
 void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
-  if (stage_ != Stage::kOpening) return;
-  stage_ = Stage::kRelaying;
+  if (stage_ != Stage::Opening) return;
+  stage_ = Stage::Relaying;
   caller_.clear();
   out.events.push_back("host reached: " + reaching_);
   out.toCaller += kOpened;
@@ -156,18 +156,18 @@ void TerminalServer::serverOpened(Millis now, TerminalOutput& out) {
 }
 
 void TerminalServer::serverFailed(std::string_view reason, TerminalOutput& out) {
-  if (stage_ != Stage::kOpening) return;
+  if (stage_ != Stage::Opening) return;
   notReached(kUnreachable, reason, out);
 }
 
 void TerminalServer::tlsFailed(std::string_view reason, TerminalOutput& out) {
-  if (stage_ != Stage::kOpening) return;
+  if (stage_ != Stage::Opening) return;
   notReached(kTlsRefused, reason, out);
 }
 
 void TerminalServer::notReached(std::string_view lead, std::string_view reason,
                                 TerminalOutput& out) {
-  stage_ = Stage::kHostPrompt;
+  stage_ = Stage::HostPrompt;
   const std::string why = hostStageSafe(reason);
   out.events.push_back("host not reached: " + reaching_ + ": " + why);
   refuse(std::string(lead) + why, out);
@@ -200,7 +200,7 @@ void TerminalServer::callerLine(std::string_view line, Millis now, TerminalOutpu
 }
 
 void TerminalServer::fromServer(std::string_view bytes, Millis now, TerminalOutput& out) {
-  if (stage_ != Stage::kRelaying) return;
+  if (stage_ != Stage::Relaying) return;
   if (settings_.raw) {
     out.toCaller += bytes;
     return;
@@ -216,15 +216,15 @@ void TerminalServer::serverLine(std::string_view line, Millis now, TerminalOutpu
 }
 
 void TerminalServer::serverClosed(std::string_view reason, TerminalOutput& out) {
-  if (stage_ == Stage::kOpening) {
+  if (stage_ == Stage::Opening) {
     serverFailed(reason, out);
     return;
   }
-  if (stage_ != Stage::kRelaying) return;
+  if (stage_ != Stage::Relaying) return;
   if (!server_.partial().empty() && !settings_.raw) {
     serverLine(std::exchange(server_.partial(), std::string()), 0, out);
   }
-  stage_ = Stage::kIdle;
+  stage_ = Stage::Idle;
   out.clearedWhy = withoutControlBytes(reason);
   out.events.push_back("host left: " + reaching_ + ": " + out.clearedWhy);
   out.toCaller += kCleared;
@@ -242,13 +242,13 @@ void TerminalServer::tick(Millis now, TerminalOutput& out) {
 }
 
 std::optional<Millis> TerminalServer::nextDeadline() const {
-  if (stage_ != Stage::kRelaying || settings_.raw) return std::nullopt;
+  if (stage_ != Stage::Relaying || settings_.raw) return std::nullopt;
   return gateway_.nextDeadline();
 }
 
 void TerminalServer::timedOut(Millis limit, TerminalOutput& out) {
-  if (stage_ != Stage::kHostPrompt) return;
-  stage_ = Stage::kIdle;
+  if (stage_ != Stage::HostPrompt) return;
+  stage_ = Stage::Idle;
   out.toCaller += kIdle;
   const Millis seconds = limit / 1000;
   out.clearedWhy = std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
@@ -259,14 +259,14 @@ void TerminalServer::timedOut(Millis limit, TerminalOutput& out) {
 }
 
 void TerminalServer::stopping(std::string_view reason, TerminalOutput& out) {
-  if (stage_ == Stage::kIdle) return;
-  if (stage_ == Stage::kRelaying) {
+  if (stage_ == Stage::Idle) return;
+  if (stage_ == Stage::Relaying) {
     out.toServer += "QUIT :";
     out.toServer += reason;
     out.toServer += kLineEnd;
   }
-  if (stage_ == Stage::kOpening) out.closeServer = true;
-  stage_ = Stage::kIdle;
+  if (stage_ == Stage::Opening) out.closeServer = true;
+  stage_ = Stage::Idle;
   out.clearedWhy = reason;
   out.toCaller += kCleared;
   out.toCaller += reason;
@@ -275,8 +275,8 @@ void TerminalServer::stopping(std::string_view reason, TerminalOutput& out) {
 }
 
 void TerminalServer::hangUp(TerminalOutput& out) {
-  if (stage_ == Stage::kOpening || stage_ == Stage::kRelaying) out.closeServer = true;
-  stage_ = Stage::kIdle;
+  if (stage_ == Stage::Opening || stage_ == Stage::Relaying) out.closeServer = true;
+  stage_ = Stage::Idle;
   caller_.clear();
   server_.clear();
 }

@@ -39,7 +39,7 @@ class TerminalServer {
   // Far beyond the 512 bytes of an IRC line; longer lines are cut.
   static constexpr std::size_t kLineLimit = 8192;
 
-  enum class Stage { kIdle, kHostPrompt, kOpening, kRelaying };
+  enum class Stage { Idle, HostPrompt, Opening, Relaying };
 
   TerminalServer(const TerminalSettings& settings, const TextCodec& codec)
       : settings_(settings), codec_(codec) {}
@@ -76,7 +76,7 @@ class TerminalServer {
 
   const TerminalSettings& settings_;
   const TextCodec& codec_;
-  Stage stage_ = Stage::kIdle;
+  Stage stage_ = Stage::Idle;
   bool afterCr_ = false;  // an LF right after a CR ends no second line
   std::string reaching_;  // the host being reached or relayed, for the log
   LineCutter caller_{kLineLimit};

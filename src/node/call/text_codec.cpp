@@ -11,7 +11,7 @@ bool isContinuation(unsigned char c) {
 }
 
 const char* targetOf(LineCharset charset) {
-  return charset == LineCharset::kAscii ? "ASCII//TRANSLIT" : "CP437//TRANSLIT";
+  return charset == LineCharset::Ascii ? "ASCII//TRANSLIT" : "CP437//TRANSLIT";
 }
 
 // The length of the valid UTF-8 sequence at the start of the text, 0 when
@@ -71,14 +71,14 @@ std::string TextCodec::toLine(std::string_view utf8) const {
 
 std::string TextCodec::asCarried(std::string_view bytes) const {
   std::string carried(bytes);
-  if (charset_ == LineCharset::kAscii) {
+  if (charset_ == LineCharset::Ascii) {
     for (char& c : carried) c = static_cast<char>(c & 0x7F);
   }
   return carried;
 }
 
 std::string TextCodec::fromLine(std::string_view bytes) const {
-  if (charset_ == LineCharset::kAscii || isPlainAscii(bytes)) return asCarried(bytes);
+  if (charset_ == LineCharset::Ascii || isPlainAscii(bytes)) return asCarried(bytes);
   const TransliterationLocale locale;
   return fromCodePage_.convert(bytes);
 }

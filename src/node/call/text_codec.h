@@ -12,7 +12,7 @@
 
 namespace yarnwick::node {
 
-enum class LineCharset { kCodePage437, kAscii };
+enum class LineCharset { CodePage437, Ascii };
 
 // Plain ASCII text, which TextCodec::toLine passes unchanged.
 bool isPlainAscii(std::string_view text);

@@ -153,16 +153,16 @@ TelnetRequest readTelnetRequest(std::string_view line, const HostTable& table) {
       blank == std::string_view::npos ? kIrcPort : trimmed(rest.substr(blank));
   // A name of digits alone is a port with its host missing; the resolver
   // would make an address of it.
-  if (host.empty() || allDigits(host)) return {TelnetRequest::Kind::kNoHost, {}};
-  if (!isHostName(host)) return {TelnetRequest::Kind::kBadHost, {}};
+  if (host.empty() || allDigits(host)) return {TelnetRequest::Kind::NoHost, {}};
+  if (!isHostName(host)) return {TelnetRequest::Kind::BadHost, {}};
   if (const auto entry = table.find(lowerCase(host)); entry != table.end()) {
-    return {TelnetRequest::Kind::kHost, entry->second};
+    return {TelnetRequest::Kind::Host, entry->second};
   }
-  if (!isPort(port)) return {TelnetRequest::Kind::kBadPort, {}};
+  if (!isPort(port)) return {TelnetRequest::Kind::BadPort, {}};
   HostAddress address;
   address.host = std::string(host);
   address.port = std::string(port);
-  return {TelnetRequest::Kind::kHost, address};
+  return {TelnetRequest::Kind::Host, address};
 }
 
 bool hostAllowed(const HostAddress& address, const HostTable& table, bool anyHost) {

@@ -57,7 +57,7 @@ std::optional<std::pair<std::string, HostAddress>> parseHostEntry(std::string_vi
 
 struct TelnetRequest {
   // kNoHost: "telnet" alone, or with a port only ("telnet 6667").
-  enum class Kind { kNothing, kHost, kBadPort, kBadHost, kNoHost } kind = Kind::kNothing;
+  enum class Kind { Nothing, Host, BadPort, BadHost, NoHost } kind = Kind::Nothing;
   HostAddress address;
 };
 

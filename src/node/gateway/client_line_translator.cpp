@@ -11,8 +11,8 @@ namespace yarnwick::node {
 namespace {
 
 enum class ClientForm {
-  kFreeText,      // fixed words, then free text that today goes behind a colon
-  kRegistration,  // "user NAME x x REAL NAME"
+  FreeText,      // fixed words, then free text that today goes behind a colon
+  Registration,  // "user NAME x x REAL NAME"
 };
 
 struct ClientRule {
@@ -23,15 +23,15 @@ struct ClientRule {
 };
 
 constexpr std::array kClientRules{
-    ClientRule{"privmsg", "PRIVMSG", 1, ClientForm::kFreeText},
-    ClientRule{"notice", "NOTICE", 1, ClientForm::kFreeText},
-    ClientRule{"away", "AWAY", 0, ClientForm::kFreeText},
-    ClientRule{"topic", "TOPIC", 1, ClientForm::kFreeText},
-    ClientRule{"wallops", "WALLOPS", 0, ClientForm::kFreeText},
-    ClientRule{"kick", "KICK", 2, ClientForm::kFreeText},
-    ClientRule{"quit", "QUIT", 0, ClientForm::kFreeText},
-    ClientRule{"part", "PART", 1, ClientForm::kFreeText},
-    ClientRule{"user", "USER", 3, ClientForm::kRegistration},
+    ClientRule{"privmsg", "PRIVMSG", 1, ClientForm::FreeText},
+    ClientRule{"notice", "NOTICE", 1, ClientForm::FreeText},
+    ClientRule{"away", "AWAY", 0, ClientForm::FreeText},
+    ClientRule{"topic", "TOPIC", 1, ClientForm::FreeText},
+    ClientRule{"wallops", "WALLOPS", 0, ClientForm::FreeText},
+    ClientRule{"kick", "KICK", 2, ClientForm::FreeText},
+    ClientRule{"quit", "QUIT", 0, ClientForm::FreeText},
+    ClientRule{"part", "PART", 1, ClientForm::FreeText},
+    ClientRule{"user", "USER", 3, ClientForm::Registration},
 };
 
 const ClientRule* findRule(std::string_view word) {
@@ -103,9 +103,9 @@ std::string translateClientLine(std::string_view line) {
   const std::optional<SplitLine> split = splitLine(line, rule->fixedWords);
   if (!split || isTodaysForm(*split)) return std::string(line);
   switch (rule->form) {
-    case ClientForm::kFreeText:
+    case ClientForm::FreeText:
       return freeTextLine(*rule, *split);
-    case ClientForm::kRegistration:
+    case ClientForm::Registration:
       return registrationLine(*rule, *split);
   }
   return std::string(line);

@@ -19,18 +19,19 @@ void Gateway::fromServer(std::string_view line, Millis /*now*/, GatewayOutput& o
   const std::size_t callerFirst = out.toCaller.size();
   const std::size_t serverFirst = out.toServer.size();
   std::optional<TextContents> contents = contentsOf(line);  // 1
-  if (!parseIrcMessage(line, parsed_)) return;              // 2
-  if (login_.takeServerLine(parsed_, out)) {                // 3
-    contents.reset();                                       // its notices name the account as well
+  IrcMessage parsed;
+  if (!parseIrcMessage(line, parsed)) return;  // 2
+  if (login_.takeServerLine(parsed, out)) {    // 3
+    contents.reset();                          // its notices name the account as well
   } else {
-    const OwnNameNews news = facts_.learn(parsed_);  // 4
-    const AgreedLines agreed =                       // 5
-        nicknames_.fromServer(line, parsed_, news, facts_, out.toServer);
+    const OwnNameNews news = facts_.learn(parsed);  // 4
+    const AgreedLines agreed =                      // 5
+        nicknames_.fromServer(line, parsed, news, facts_, out.toServer);
     // Lines made of the caller's names as well as of the server's line.
     if (!facts_.namesPrintable() || !nicknames_.namesPrintable()) contents.reset();
     const TextContents mayHold = contents.value_or(TextContents{true, true});
     if (agreed.asReceived) {
-      toCaller(line, parsed_, mayHold, out);
+      toCaller(line, parsed, mayHold, out);
     } else {
       IrcMessage told;
       for (const std::string& agreedLine : agreed.lines) {

@@ -74,7 +74,6 @@ class Gateway {
   CallFacts facts_;
   NicknameAgreement nicknames_;
   ServerLineTranslator server_;
-  IrcMessage parsed_;  // the server's line being handled; its storage serves every line
 };
 
 }  // namespace yarnwick::node

@@ -18,14 +18,14 @@ namespace {
 // time as a date. An empty template drops the reply. A reply not in the
 // table reads "*** {w} {t}".
 enum class NoticeForm {
-  kPlain,       // "NOTICE * :text"
-  kFromServer,  // ":srv NOTICE me :text", for a number the caller once read otherwise
+  Plain,       // "NOTICE * :text"
+  FromServer,  // ":srv NOTICE me :text", for a number the caller once read otherwise
 };
 
 struct NumericRule {
   std::string_view number;
   std::string_view shown;
-  NoticeForm form = NoticeForm::kPlain;
+  NoticeForm form = NoticeForm::Plain;
 };
 
 constexpr std::string_view kGeneral = "*** {w} {t}";
@@ -51,9 +51,9 @@ constexpr std::array kNumericRules{
     NumericRule{"375", "{t}"},           // :srv 375 me :- srv Message of the day -
     NumericRule{"461", "*** {1}: {t}"},  // :srv 461 me PART :Not enough parameters
     // :srv 481 me :Permission Denied- You're not an IRC operator
-    NumericRule{"481", "{w} {t}", NoticeForm::kFromServer},
+    NumericRule{"481", "{w} {t}", NoticeForm::FromServer},
     // :srv 441 me bob #pc :They aren't on that channel
-    NumericRule{"441", "{w} {t}", NoticeForm::kFromServer},
+    NumericRule{"441", "{w} {t}", NoticeForm::FromServer},
 };
 
 constexpr NumericRule kGeneralRule{"", kGeneral};
@@ -150,7 +150,7 @@ std::optional<std::string> numericNotice(const IrcMessage& reply, std::string_vi
   if (rule.shown.empty()) return std::nullopt;
   const std::string text = fill(rule.shown, replyWords(reply));
   if (text.empty() || text == "***") return std::nullopt;
-  if (rule.form == NoticeForm::kPlain) return "NOTICE * :" + text;
+  if (rule.form == NoticeForm::Plain) return "NOTICE * :" + text;
   if (reply.params.empty()) return std::nullopt;
   return std::string(lead) + "NOTICE " + std::string(reply.params[0]) + " :" + text;
 }

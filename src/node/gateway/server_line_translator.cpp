@@ -11,17 +11,17 @@
 
 namespace yarnwick::node {
 enum class ServerForm {
-  kWords,        // every parameter as a word, no colon
-  kText,         // the last parameter is free text behind " :"
-  kChannelOnly,  // the first parameter alone (JOIN, PART)
-  kNoTarget,     // free text, the second parameter (a nickname) dropped
-  kNoSignOn,     // free text, the fourth parameter (a sign-on time) dropped
-  kListEntry,    // free text with a "[+modes] " lead removed
-  kNameList,     // "NAMREPLY type #chan :names", no prefix
-  kWhoReply,     // "WHOREPLY #chan user host server nick flags :name"
-  kMessage,      // PRIVMSG: CTCP ACTION made readable, other CTCP dropped
-  kNotice,       // NOTICE: CTCP replies dropped
-  kKick,         // passes; a kick of the caller is followed by a PART
+  Words,        // every parameter as a word, no colon
+  Text,         // the last parameter is free text behind " :"
+  ChannelOnly,  // the first parameter alone (JOIN, PART)
+  NoTarget,     // free text, the second parameter (a nickname) dropped
+  NoSignOn,     // free text, the fourth parameter (a sign-on time) dropped
+  ListEntry,    // free text with a "[+modes] " lead removed
+  NameList,     // "NAMREPLY type #chan :names", no prefix
+  WhoReply,     // "WHOREPLY #chan user host server nick flags :name"
+  Message,      // PRIVMSG: CTCP ACTION made readable, other CTCP dropped
+  Notice,       // NOTICE: CTCP replies dropped
+  Kick,         // passes; a kick of the caller is followed by a PART
 };
 
 struct ServerRule {
@@ -38,41 +38,41 @@ constexpr std::size_t kNoText = 99;
 
 constexpr std::array kServerRules{
     // Events
-    ServerRule{"JOIN", "JOIN", ServerForm::kChannelOnly, kNoText},
-    ServerRule{"PART", "PART", ServerForm::kChannelOnly, kNoText},
-    ServerRule{"NICK", "NICK", ServerForm::kWords, kNoText},
-    ServerRule{"INVITE", "INVITE", ServerForm::kWords, kNoText},
-    ServerRule{"MODE", "MODE", ServerForm::kWords, kNoText},
-    ServerRule{"QUIT", "QUIT", ServerForm::kText, 0},
-    ServerRule{"TOPIC", "TOPIC", ServerForm::kText, 1},
-    ServerRule{"PRIVMSG", "PRIVMSG", ServerForm::kMessage, 1},
-    ServerRule{"NOTICE", "NOTICE", ServerForm::kNotice, 1},
-    ServerRule{"KICK", "KICK", ServerForm::kKick, 2},
-    ServerRule{"WALLOPS", "WALLOPS", ServerForm::kText, 0},
+    ServerRule{"JOIN", "JOIN", ServerForm::ChannelOnly, kNoText},
+    ServerRule{"PART", "PART", ServerForm::ChannelOnly, kNoText},
+    ServerRule{"NICK", "NICK", ServerForm::Words, kNoText},
+    ServerRule{"INVITE", "INVITE", ServerForm::Words, kNoText},
+    ServerRule{"MODE", "MODE", ServerForm::Words, kNoText},
+    ServerRule{"QUIT", "QUIT", ServerForm::Text, 0},
+    ServerRule{"TOPIC", "TOPIC", ServerForm::Text, 1},
+    ServerRule{"PRIVMSG", "PRIVMSG", ServerForm::Message, 1},
+    ServerRule{"NOTICE", "NOTICE", ServerForm::Notice, 1},
+    ServerRule{"KICK", "KICK", ServerForm::Kick, 2},
+    ServerRule{"WALLOPS", "WALLOPS", ServerForm::Text, 0},
     // Replies the caller takes apart
-    ServerRule{"301", "301", ServerForm::kText, 2}, ServerRule{"311", "311", ServerForm::kText, 5},
-    ServerRule{"312", "312", ServerForm::kNoTarget, 1},
-    ServerRule{"313", "313", ServerForm::kText, 2}, ServerRule{"314", "314", ServerForm::kText, 5},
-    ServerRule{"315", "315", ServerForm::kText, 2},
-    ServerRule{"317", "317", ServerForm::kNoSignOn, 3},
-    ServerRule{"321", "321", ServerForm::kText, 2},
-    ServerRule{"322", "322", ServerForm::kListEntry, 3},
-    ServerRule{"323", "323", ServerForm::kText, 1},
-    ServerRule{"324", "324", ServerForm::kWords, kNoText},
-    ServerRule{"332", "332", ServerForm::kText, 2},
-    ServerRule{"341", "341", ServerForm::kWords, kNoText},
-    ServerRule{"352", "WHOREPLY", ServerForm::kWhoReply, kNoText},
-    ServerRule{"353", "NAMREPLY", ServerForm::kNameList, kNoText},
-    ServerRule{"365", "365", ServerForm::kText, 2}, ServerRule{"366", "366", ServerForm::kText, 2},
-    ServerRule{"391", "391", ServerForm::kText, 2}, ServerRule{"401", "401", ServerForm::kText, 2},
-    ServerRule{"403", "403", ServerForm::kText, 2}, ServerRule{"404", "404", ServerForm::kText, 2},
-    ServerRule{"406", "406", ServerForm::kText, 2}, ServerRule{"411", "411", ServerForm::kText, 1},
-    ServerRule{"412", "412", ServerForm::kText, 1}, ServerRule{"421", "421", ServerForm::kText, 2},
-    ServerRule{"433", "433", ServerForm::kText, 2}, ServerRule{"473", "473", ServerForm::kText, 2},
+    ServerRule{"301", "301", ServerForm::Text, 2}, ServerRule{"311", "311", ServerForm::Text, 5},
+    ServerRule{"312", "312", ServerForm::NoTarget, 1},
+    ServerRule{"313", "313", ServerForm::Text, 2}, ServerRule{"314", "314", ServerForm::Text, 5},
+    ServerRule{"315", "315", ServerForm::Text, 2},
+    ServerRule{"317", "317", ServerForm::NoSignOn, 3},
+    ServerRule{"321", "321", ServerForm::Text, 2},
+    ServerRule{"322", "322", ServerForm::ListEntry, 3},
+    ServerRule{"323", "323", ServerForm::Text, 1},
+    ServerRule{"324", "324", ServerForm::Words, kNoText},
+    ServerRule{"332", "332", ServerForm::Text, 2},
+    ServerRule{"341", "341", ServerForm::Words, kNoText},
+    ServerRule{"352", "WHOREPLY", ServerForm::WhoReply, kNoText},
+    ServerRule{"353", "NAMREPLY", ServerForm::NameList, kNoText},
+    ServerRule{"365", "365", ServerForm::Text, 2}, ServerRule{"366", "366", ServerForm::Text, 2},
+    ServerRule{"391", "391", ServerForm::Text, 2}, ServerRule{"401", "401", ServerForm::Text, 2},
+    ServerRule{"403", "403", ServerForm::Text, 2}, ServerRule{"404", "404", ServerForm::Text, 2},
+    ServerRule{"406", "406", ServerForm::Text, 2}, ServerRule{"411", "411", ServerForm::Text, 1},
+    ServerRule{"412", "412", ServerForm::Text, 1}, ServerRule{"421", "421", ServerForm::Text, 2},
+    ServerRule{"433", "433", ServerForm::Text, 2}, ServerRule{"473", "473", ServerForm::Text, 2},
     // Numbers whose meaning changed since the caller's day
-    ServerRule{"482", "481", ServerForm::kText, 2},  // not channel operator
-    ServerRule{"442", "441", ServerForm::kText, 2},  // not on that channel
-    ServerRule{"476", "403", ServerForm::kText, 2},  // bad channel name
+    ServerRule{"482", "481", ServerForm::Text, 2},  // not channel operator
+    ServerRule{"442", "441", ServerForm::Text, 2},  // not on that channel
+    ServerRule{"476", "403", ServerForm::Text, 2},  // bad channel name
 };
 
 const ServerRule* findRule(std::string_view command) {
@@ -175,7 +175,7 @@ std::optional<std::string_view> readableText(ServerForm form, std::string_view t
                                              std::string& readable) {
   if (!isCtcp(text)) return text;
   std::optional<std::string> made =
-      form == ServerForm::kMessage ? readableMessageText(text) : readableNoticeText(text);
+      form == ServerForm::Message ? readableMessageText(text) : readableNoticeText(text);
   if (!made) return std::nullopt;
   readable = std::move(*made);
   return readable;
@@ -200,34 +200,34 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessa
   auto emit = [&](std::string text) { toCaller.push_back(std::move(text)); };
   const Params& params = m.params;
   switch (rule.form) {
-    case ServerForm::kWords:
+    case ServerForm::Words:
       appendWords(line, params);
       return emit(std::move(line));
-    case ServerForm::kText:
+    case ServerForm::Text:
       appendTextForm(line, params, rule.textFrom);
       return emit(std::move(line));
-    case ServerForm::kChannelOnly:
+    case ServerForm::ChannelOnly:
       appendWords(line, params, 0, 1);
       return emit(std::move(line));
-    case ServerForm::kNoTarget:
+    case ServerForm::NoTarget:
       appendTextForm(line, without(params, 1, 3), rule.textFrom);
       return emit(std::move(line));
-    case ServerForm::kNoSignOn:
+    case ServerForm::NoSignOn:
       appendTextForm(line, without(params, 3, 5), rule.textFrom);
       return emit(std::move(line));
-    case ServerForm::kListEntry:
+    case ServerForm::ListEntry:
       if (!params.empty()) {
         appendTextForm(line, params, rule.textFrom, withoutModeLead(params.back()));
       }
       return emit(std::move(line));
-    case ServerForm::kNameList:
+    case ServerForm::NameList:
       if (std::string names = nameListLine(params); !names.empty()) emit(std::move(names));
       return;
-    case ServerForm::kWhoReply:
+    case ServerForm::WhoReply:
       if (std::string who = whoReplyLine(params); !who.empty()) emit(std::move(who));
       return;
-    case ServerForm::kMessage:
-    case ServerForm::kNotice: {
+    case ServerForm::Message:
+    case ServerForm::Notice: {
       if (params.size() < 2) {
         appendWords(line, params);
         return emit(std::move(line));
@@ -238,7 +238,7 @@ void ServerLineTranslator::writeEarlyForm(const ServerRule& rule, const IrcMessa
       appendTextForm(line, params, rule.textFrom, *text);
       return emit(std::move(line));
     }
-    case ServerForm::kKick:
+    case ServerForm::Kick:
       appendTextForm(line, params, rule.textFrom);
       emit(std::move(line));
       // The caller frees a channel slot only on a PART of its own.

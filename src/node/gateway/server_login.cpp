@@ -11,7 +11,7 @@
 namespace yarnwick::node {
 namespace {
 
-enum class ReplyAction { kTell, kTake, kSucceed, kFail };
+enum class ReplyAction { Tell, Take, Succeed, Fail };
 
 struct SaslReply {
   std::string_view numeric;
@@ -19,16 +19,16 @@ struct SaslReply {
 };
 
 constexpr std::array kSaslReplies{
-    SaslReply{"900", ReplyAction::kTell},  // :srv 900 * nick!u@h joe :You are now logged in as joe
-    SaslReply{"901", ReplyAction::kTake},  // :srv 901 * nick!u@h :You are now logged out
-    SaslReply{"902", ReplyAction::kFail},  // :srv 902 * :You must use a nick assigned to you
-    SaslReply{"903", ReplyAction::kSucceed},  // :srv 903 * :SASL authentication successful
-    SaslReply{"904", ReplyAction::kFail},     // :srv 904 * :SASL authentication failed
-    SaslReply{"905", ReplyAction::kFail},     // :srv 905 * :SASL message too long
-    SaslReply{"906", ReplyAction::kFail},     // :srv 906 * :SASL authentication aborted
-    SaslReply{"907", ReplyAction::kSucceed},  // :srv 907 * :You have already authenticated
+    SaslReply{"900", ReplyAction::Tell},  // :srv 900 * nick!u@h joe :You are now logged in as joe
+    SaslReply{"901", ReplyAction::Take},  // :srv 901 * nick!u@h :You are now logged out
+    SaslReply{"902", ReplyAction::Fail},  // :srv 902 * :You must use a nick assigned to you
+    SaslReply{"903", ReplyAction::Succeed},  // :srv 903 * :SASL authentication successful
+    SaslReply{"904", ReplyAction::Fail},     // :srv 904 * :SASL authentication failed
+    SaslReply{"905", ReplyAction::Fail},     // :srv 905 * :SASL message too long
+    SaslReply{"906", ReplyAction::Fail},     // :srv 906 * :SASL authentication aborted
+    SaslReply{"907", ReplyAction::Succeed},  // :srv 907 * :You have already authenticated
     SaslReply{"908",
-              ReplyAction::kTake},  // :srv 908 * PLAIN,EXTERNAL :are available SASL mechanisms
+              ReplyAction::Take},  // :srv 908 * PLAIN,EXTERNAL :are available SASL mechanisms
 };
 
 // The value of "sasl" in a listing ("sasl=PLAIN,EXTERNAL" gives
@@ -62,14 +62,14 @@ bool isCapCommandRefused(const IrcMessage& m) {
 }  // namespace
 
 void ServerLogin::start(Millis now, GatewayOutput& out) {
-  if (stage_ != Stage::kNotStarted) return;
+  if (stage_ != Stage::NotStarted) return;
   if (settings_.serverPassword) out.toServer.push_back("PASS :" + settings_.passSecret);
   if (!settings_.sasl()) {
     finish(out);
     return;
   }
   out.toServer.push_back("CAP LS 302");
-  stage_ = Stage::kListing;
+  stage_ = Stage::Listing;
   deadline_ = now + kAnswerLimit;
 }
 
@@ -82,24 +82,24 @@ void ServerLogin::passCallerLine(std::string line, GatewayOutput& out) {
 }
 
 bool ServerLogin::takeServerLine(const IrcMessage& m, GatewayOutput& out) {
-  if (stage_ == Stage::kNotStarted || done()) return false;
+  if (stage_ == Stage::NotStarted || done()) return false;
   if (m.command == "CAP" && m.params.size() >= 3) {
     const std::string_view sub = m.params[1];
-    if (sub == "LS" && stage_ == Stage::kListing) {
+    if (sub == "LS" && stage_ == Stage::Listing) {
       const bool more = m.params.size() >= 4 && m.params[2] == "*";
       listed_ += ' ';
       listed_ += m.params.back();
       if (!more) listed(listed_, out);
-    } else if (sub == "ACK" && stage_ == Stage::kRequesting) {
+    } else if (sub == "ACK" && stage_ == Stage::Requesting) {
       out.toServer.push_back(std::string("AUTHENTICATE ") + mechanism());
-      stage_ = Stage::kMechanism;
-    } else if (sub == "NAK" && stage_ == Stage::kRequesting) {
+      stage_ = Stage::Mechanism;
+    } else if (sub == "NAK" && stage_ == Stage::Requesting) {
       fail("the server refused SASL", out);
     }
     return true;
   }
   if (m.command == "AUTHENTICATE") {
-    if (stage_ == Stage::kMechanism && !m.params.empty() && m.params[0] == "+") {
+    if (stage_ == Stage::Mechanism && !m.params.empty() && m.params[0] == "+") {
       sendCredentials(out);
     }
     return true;
@@ -114,15 +114,15 @@ bool ServerLogin::takeServerLine(const IrcMessage& m, GatewayOutput& out) {
   if (reply == kSaslReplies.end()) return false;
   const std::string text(m.params.empty() ? std::string_view() : m.params.back());
   switch (reply->action) {
-    case ReplyAction::kTell:
+    case ReplyAction::Tell:
       tellCaller(text, out);
       break;
-    case ReplyAction::kTake:
+    case ReplyAction::Take:
       break;
-    case ReplyAction::kSucceed:
+    case ReplyAction::Succeed:
       finish(out);
       break;
-    case ReplyAction::kFail:
+    case ReplyAction::Fail:
       fail(text, out);
       break;
   }
@@ -137,7 +137,7 @@ void ServerLogin::listed(const std::string& capabilities, GatewayOutput& out) {
     fail(std::string("the server offers no SASL ") + mechanism(), out);
   } else {
     out.toServer.push_back("CAP REQ :sasl");
-    stage_ = Stage::kRequesting;
+    stage_ = Stage::Requesting;
   }
 }
 
@@ -146,7 +146,7 @@ const char* ServerLogin::mechanism() const {
 }
 
 void ServerLogin::sendCredentials(GatewayOutput& out) {
-  stage_ = Stage::kCredentials;
+  stage_ = Stage::Credentials;
   if (settings_.saslExternal) {
     out.toServer.push_back("AUTHENTICATE +");  // no other identity than the certificate's
     return;
@@ -162,8 +162,8 @@ void ServerLogin::sendCredentials(GatewayOutput& out) {
 }
 
 void ServerLogin::finish(GatewayOutput& out) {
-  if (stage_ != Stage::kNotStarted && serverKnowsCap_) out.toServer.push_back("CAP END");
-  stage_ = Stage::kDone;
+  if (stage_ != Stage::NotStarted && serverKnowsCap_) out.toServer.push_back("CAP END");
+  stage_ = Stage::Done;
   for (std::string& line : held_) out.toServer.push_back(std::move(line));
   held_.clear();
 }
@@ -181,12 +181,12 @@ void ServerLogin::tellCaller(std::string_view text, GatewayOutput& out) const {
 }
 
 void ServerLogin::due(Millis now, GatewayOutput& out) {
-  if (stage_ == Stage::kNotStarted || done() || now < deadline_) return;
+  if (stage_ == Stage::NotStarted || done() || now < deadline_) return;
   fail("no answer from the server", out);
 }
 
 std::optional<Millis> ServerLogin::nextDeadline() const {
-  if (stage_ == Stage::kNotStarted || done()) return std::nullopt;
+  if (stage_ == Stage::NotStarted || done()) return std::nullopt;
   return deadline_;
 }
 

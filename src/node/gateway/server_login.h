@@ -29,10 +29,10 @@ class ServerLogin {
 
   explicit ServerLogin(LoginSettings settings = {})
       : settings_(std::move(settings)),
-        stage_(settings_.needed() ? Stage::kNotStarted : Stage::kDone) {}
+        stage_(settings_.needed() ? Stage::NotStarted : Stage::Done) {}
 
   void start(Millis now, GatewayOutput& out);
-  bool done() const { return stage_ == Stage::kDone; }
+  bool done() const { return stage_ == Stage::Done; }
   // Sends the caller's line on, or holds it while the stage lasts.
   void passCallerLine(std::string line, GatewayOutput& out);
   // True when the line belonged to the login stage and is not for the caller.
@@ -42,7 +42,7 @@ class ServerLogin {
 
  private:
   // A login with nothing to send is over before it starts.
-  enum class Stage { kNotStarted, kListing, kRequesting, kMechanism, kCredentials, kDone };
+  enum class Stage { NotStarted, Listing, Requesting, Mechanism, Credentials, Done };
 
   void listed(const std::string& capabilities, GatewayOutput& out);
   const char* mechanism() const;

@@ -144,8 +144,8 @@ void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
 
 void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
   closeServer();
-  if (step.kind == OpenStep::Kind::kRefused) core_.tlsFailed(step.reason, out);
-  if (step.kind == OpenStep::Kind::kFailed) core_.serverFailed(step.reason, out);
+  if (step.kind == OpenStep::Kind::Refused) core_.tlsFailed(step.reason, out);
+  if (step.kind == OpenStep::Kind::Failed) core_.serverFailed(step.reason, out);
 }
 
 void CallRunner::apply(NodeOutput& out) {
@@ -196,7 +196,7 @@ void CallRunner::stopGathering() {
 void CallRunner::readRestOfLine() {
   for (int chunk = 0; chunk < kLastChunks; ++chunk) {
     std::string bytes, error;
-    if (readSome(lineFd_, bytes, error) != ReadResult::kData) return;
+    if (readSome(lineFd_, bytes, error) != ReadResult::Data) return;
     takeFromCaller(std::move(bytes));
   }
 }
@@ -233,7 +233,7 @@ void CallRunner::flushToServer() {
     if (poll(&fd, 1, static_cast<int>(until - now)) <= 0) return;
     std::string ignored, error;
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) &&
-        server_->read(ignored, error) == ReadResult::kClosed) {
+        server_->read(ignored, error) == ReadResult::Closed) {
       return;
     }
   }
@@ -277,8 +277,8 @@ bool CallRunner::serveLine(short events) {
     std::string bytes, error;
     const Millis now = steadyMillis();
     const ReadResult r = readSome(lineFd_, bytes, error, fromCallerPace_.allowance(now));
-    if (r == ReadResult::kClosed) return false;
-    if (r == ReadResult::kData) {
+    if (r == ReadResult::Closed) return false;
+    if (r == ReadResult::Data) {
       read = true;
       fromCallerPace_.carried(bytes.size(), now);
       takeFromCaller(std::move(bytes));
@@ -292,8 +292,8 @@ void CallRunner::serveServer(short events) {
   NodeOutput out;
   if (server_->opening()) {
     OpenStep step = server_->finish(events);
-    if (step.kind == OpenStep::Kind::kPending) return;
-    if (step.kind == OpenStep::Kind::kOpen) {
+    if (step.kind == OpenStep::Kind::Pending) return;
+    if (step.kind == OpenStep::Kind::Open) {
       core_.serverOpened(steadyMillis(), out);
     } else {
       refused(step, out);
@@ -307,7 +307,7 @@ void CallRunner::serveServer(short events) {
     const bool wasGathering = std::exchange(gatherUntil_, 0) != 0;
     std::string bytes, error;
     const ReadResult r = server_->read(bytes, error);
-    if (r == ReadResult::kData) {
+    if (r == ReadResult::Data) {
       const Millis now = steadyMillis();
       if (watch_.gather > 0 && bytes.size() < kSmallRead && now >= answerUntil_) {
         gatherUntil_ = now + watch_.gather;
@@ -315,7 +315,7 @@ void CallRunner::serveServer(short events) {
       core_.fromServer(bytes, now, out);
     }
     followLowWater(wasGathering);
-    if (r == ReadResult::kClosed) {
+    if (r == ReadResult::Closed) {
       closeServer();
       core_.serverClosed(error, out);
     }
@@ -381,7 +381,7 @@ void CallRunner::logEnd(std::string_view reason) {
 CallEnding CallRunner::run() {
   record_.started = steadyMillis();
   const CallEnding ending = serve();
-  if (ending == CallEnding::kStopped) {
+  if (ending == CallEnding::Stopped) {
     logEnd(kStopReason);
   } else if (lineDropped_) {
     logEnd("the node hung up: " + hangUpWhy_);
@@ -408,13 +408,13 @@ CallEnding CallRunner::serve() {
     }
     if (watch_.carrierLost && watch_.carrierLost()) {
       hangUp();
-      return CallEnding::kCallerGone;
+      return CallEnding::CallerGone;
     }
     readGathered(now);
     boundServerBacklog(now);
     if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
       hangUp();
-      return CallEnding::kCallerGone;
+      return CallEnding::CallerGone;
     }
 
     std::array<pollfd, 3> fds{};
@@ -424,15 +424,15 @@ CallEnding CallRunner::serve() {
     if (server_) fds[2] = {server_->fd(), server_->events(!toServer_.empty()), 0};
     if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
       hangUp();
-      return CallEnding::kCallerGone;
+      return CallEnding::CallerGone;
     }
     if (fds[1].revents & POLLIN) {
       stopCall();
-      return CallEnding::kStopped;
+      return CallEnding::Stopped;
     }
     if (fds[0].revents != 0 && !serveLine(fds[0].revents)) {
       hangUp();
-      return CallEnding::kCallerGone;
+      return CallEnding::CallerGone;
     }
     if (server_ && fds[2].revents != 0) serveServer(fds[2].revents);
   }

@@ -9,7 +9,7 @@
 
 namespace yarnwick::node {
 
-enum class CallEnding { kCallerGone, kStopped };
+enum class CallEnding { CallerGone, Stopped };
 
 // How a line is watched and served.
 struct LineWatch {

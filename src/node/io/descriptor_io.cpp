@@ -36,13 +36,13 @@ ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t l
   const ssize_t n = read(fd, buffer.data(), std::min(buffer.size(), limit));
   if (n > 0) {
     into.assign(buffer.data(), static_cast<std::size_t>(n));
-    return ReadResult::kData;
+    return ReadResult::Data;
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-    return ReadResult::kNothing;
+    return ReadResult::Nothing;
   }
   error = n == 0 ? "closed by remote host" : std::strerror(errno);
-  return ReadResult::kClosed;
+  return ReadResult::Closed;
 }
 
 void setReadLowWater(int fd, int bytes) {

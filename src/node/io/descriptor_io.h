@@ -12,7 +12,7 @@ namespace yarnwick::node {
 // the other end is gone.
 bool writeSome(int fd, OutgoingBytes& pending, std::size_t limit = SIZE_MAX);
 
-enum class ReadResult { kData, kNothing, kClosed };
+enum class ReadResult { Data, Nothing, Closed };
 
 // Replaces `into` with what one read of at most `limit` bytes brought; the
 // reason in `error` on kClosed.

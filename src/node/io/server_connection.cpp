@@ -22,11 +22,11 @@ class PlainConnection : public ServerConnection {
   OpenStep finish(short revents) override {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
     std::string error = finishTcpConnection(fd_);
-    if (!error.empty()) return {OpenStep::Kind::kFailed, std::move(error)};
+    if (!error.empty()) return {OpenStep::Kind::Failed, std::move(error)};
     opening_ = false;
-    return {OpenStep::Kind::kOpen, {}};
+    return {OpenStep::Kind::Open, {}};
   }
-  OpenStep timedOut() const override { return {OpenStep::Kind::kFailed, "no answer"}; }
+  OpenStep timedOut() const override { return {OpenStep::Kind::Failed, "no answer"}; }
   ReadResult read(std::string& into, std::string& error) override {
     return readSome(fd_, into, error);
   }

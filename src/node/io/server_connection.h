@@ -12,11 +12,11 @@ namespace yarnwick::node {
 
 struct OpenStep {
   enum class Kind {
-    kPending,  // still opening
-    kOpen,
-    kFailed,   // the server was not reached
-    kRefused,  // reached, but not securely as asked; never used in plain text instead
-  } kind = Kind::kPending;
+    Pending,  // still opening
+    Open,
+    Failed,   // the server was not reached
+    Refused,  // reached, but not securely as asked; never used in plain text instead
+  } kind = Kind::Pending;
   std::string reason;
 };
 

@@ -55,9 +55,9 @@ std::string TelnetFilter::fromCaller(std::string_view bytes, std::string& replie
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     switch (state_) {
-      case State::kData:
+      case State::Data:
         if (b == kIac) {
-          state_ = State::kCommand;
+          state_ = State::Command;
           continue;
         }
         if ((b == 0 || b == '\n') && afterCr_) {
@@ -67,26 +67,26 @@ std::string TelnetFilter::fromCaller(std::string_view bytes, std::string& replie
         afterCr_ = b == '\r';
         data += c;
         continue;
-      case State::kCommand:
-        state_ = State::kData;
+      case State::Command:
+        state_ = State::Data;
         if (b == kIac) {
           data += c;  // a doubled IAC is the byte itself
         } else if (b >= kWill && b <= kDont) {
           verb_ = b;
-          state_ = State::kOption;
+          state_ = State::Option;
         } else if (b == kSb) {
-          state_ = State::kSub;
+          state_ = State::Sub;
         }
         continue;  // any other command (NOP, AYT, break) carries no data
-      case State::kOption:
-        state_ = State::kData;
+      case State::Option:
+        state_ = State::Data;
         negotiate(verb_, b, replies);
         continue;
-      case State::kSub:
-        if (b == kIac) state_ = State::kSubCommand;
+      case State::Sub:
+        if (b == kIac) state_ = State::SubCommand;
         continue;
-      case State::kSubCommand:
-        state_ = b == kSe ? State::kData : State::kSub;
+      case State::SubCommand:
+        state_ = b == kSe ? State::Data : State::Sub;
         continue;
     }
   }

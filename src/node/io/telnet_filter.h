@@ -19,10 +19,10 @@ class TelnetFilter {
   static std::string toCaller(std::string_view bytes);
 
  private:
-  enum class State { kData, kCommand, kOption, kSub, kSubCommand };
+  enum class State { Data, Command, Option, Sub, SubCommand };
   void negotiate(unsigned char verb, unsigned char option, std::string& replies);
 
-  State state_ = State::kData;
+  State state_ = State::Data;
   unsigned char verb_ = 0;
   bool afterCr_ = false;          // CR NUL and CR LF stand for a plain CR
   std::set<unsigned char> mine_;  // options the node has agreed to do

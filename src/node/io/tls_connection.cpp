@@ -56,18 +56,18 @@ class TlsConnection : public ServerConnection {
   ~TlsConnection() override;
 
   int fd() const override { return fd_; }
-  bool opening() const override { return stage_ != Stage::kOpen; }
+  bool opening() const override { return stage_ != Stage::Open; }
   short events(bool output) const override;
   OpenStep finish(short revents) override;
   OpenStep timedOut() const override {
-    if (stage_ == Stage::kTcp) return {OpenStep::Kind::kFailed, "no answer"};
-    return {OpenStep::Kind::kRefused, "no handshake with " + address_.host};
+    if (stage_ == Stage::Tcp) return {OpenStep::Kind::Failed, "no answer"};
+    return {OpenStep::Kind::Refused, "no handshake with " + address_.host};
   }
   ReadResult read(std::string& into, std::string& error) override;
   bool write(OutgoingBytes& pending) override;
 
  private:
-  enum class Stage { kTcp, kHandshake, kOpen };
+  enum class Stage { Tcp, Handshake, Open };
 
   std::string setUp();  // the reason when the library could not be set up
   OpenStep handshake();
@@ -80,7 +80,7 @@ class TlsConnection : public ServerConnection {
 
   int fd_;
   HostAddress address_;
-  Stage stage_ = Stage::kTcp;
+  Stage stage_ = Stage::Tcp;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
   BIO* incoming_ = nullptr;  // owned by ssl_
@@ -89,7 +89,7 @@ class TlsConnection : public ServerConnection {
 };
 
 TlsConnection::~TlsConnection() {
-  if (ssl_ != nullptr && stage_ == Stage::kOpen) {
+  if (ssl_ != nullptr && stage_ == Stage::Open) {
     SSL_shutdown(ssl_);  // close_notify, sent if the socket takes it now
     flush();
   }
@@ -99,8 +99,8 @@ TlsConnection::~TlsConnection() {
 }
 
 short TlsConnection::events(bool output) const {
-  if (stage_ == Stage::kTcp) return POLLOUT;
-  const bool writing = !cipherOut_.empty() || (stage_ == Stage::kOpen && output);
+  if (stage_ == Stage::Tcp) return POLLOUT;
+  const bool writing = !cipherOut_.empty() || (stage_ == Stage::Open && output);
   return static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
 }
 
@@ -141,22 +141,22 @@ std::string TlsConnection::setUp() {
 }
 
 OpenStep TlsConnection::finish(short revents) {
-  if (stage_ == Stage::kTcp) {
+  if (stage_ == Stage::Tcp) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
     std::string error = finishTcpConnection(fd_);
-    if (!error.empty()) return {OpenStep::Kind::kFailed, std::move(error)};
+    if (!error.empty()) return {OpenStep::Kind::Failed, std::move(error)};
     error = setUp();
-    if (!error.empty()) return {OpenStep::Kind::kRefused, std::move(error)};
-    stage_ = Stage::kHandshake;
+    if (!error.empty()) return {OpenStep::Kind::Refused, std::move(error)};
+    stage_ = Stage::Handshake;
     return handshake();
   }
-  if ((revents & POLLOUT) && !flush()) return {OpenStep::Kind::kRefused, brokenOff()};
+  if ((revents & POLLOUT) && !flush()) return {OpenStep::Kind::Refused, brokenOff()};
   std::string error;
   const bool more = !(revents & (POLLIN | POLLHUP | POLLERR)) || fill(error);
   // What came before the end may say why (an alert).
   OpenStep step = handshake();
-  if (!more && step.kind == OpenStep::Kind::kPending) {
-    return {OpenStep::Kind::kRefused, brokenOff() + ": " + error};
+  if (!more && step.kind == OpenStep::Kind::Pending) {
+    return {OpenStep::Kind::Refused, brokenOff() + ": " + error};
   }
   return step;
 }
@@ -166,15 +166,15 @@ OpenStep TlsConnection::handshake() {
   const bool sent = flush();
   if (rc == 1) {
     OpenStep step = checkPeer();
-    if (step.kind == OpenStep::Kind::kOpen) stage_ = Stage::kOpen;
+    if (step.kind == OpenStep::Kind::Open) stage_ = Stage::Open;
     return step;
   }
   const int error = SSL_get_error(ssl_, rc);
   if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
     if (sent) return {};
-    return {OpenStep::Kind::kRefused, brokenOff()};
+    return {OpenStep::Kind::Refused, brokenOff()};
   }
-  return {OpenStep::Kind::kRefused,
+  return {OpenStep::Kind::Refused,
           "handshake with " + address_.host + " failed: " + libraryError("no answer")};
 }
 
@@ -182,24 +182,24 @@ OpenStep TlsConnection::checkPeer() const {
   const TlsSettings& tls = address_.tls;
   const std::string& host = address_.host;
   X509* certificate = SSL_get1_peer_certificate(ssl_);
-  if (certificate == nullptr) return {OpenStep::Kind::kRefused, host + " showed no certificate"};
+  if (certificate == nullptr) return {OpenStep::Kind::Refused, host + " showed no certificate"};
   const std::string fingerprint = hexDigest(certificate);
   X509_free(certificate);
   if (!tls.fingerprint.empty()) {
     if (fingerprint != tls.fingerprint) {
-      return {OpenStep::Kind::kRefused,
+      return {OpenStep::Kind::Refused,
               "certificate of " + host + " does not match its pinned fingerprint"};
     }
-    return {OpenStep::Kind::kOpen, {}};
+    return {OpenStep::Kind::Open, {}};
   }
-  if (!tls.verify) return {OpenStep::Kind::kOpen, {}};
+  if (!tls.verify) return {OpenStep::Kind::Open, {}};
   const long result = SSL_get_verify_result(ssl_);
-  if (result == X509_V_OK) return {OpenStep::Kind::kOpen, {}};
+  if (result == X509_V_OK) return {OpenStep::Kind::Open, {}};
   if (result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH) {
-    return {OpenStep::Kind::kRefused, "certificate not valid for " + host};
+    return {OpenStep::Kind::Refused, "certificate not valid for " + host};
   }
-  return {OpenStep::Kind::kRefused, "certificate not trusted for " + host + " (" +
-                                        X509_verify_cert_error_string(result) + ")"};
+  return {OpenStep::Kind::Refused, "certificate not trusted for " + host + " (" +
+                                       X509_verify_cert_error_string(result) + ")"};
 }
 
 bool TlsConnection::flush() {
@@ -215,8 +215,8 @@ bool TlsConnection::fill(std::string& error) {
   std::string bytes;
   while (true) {
     const ReadResult r = readSome(fd_, bytes, error);
-    if (r == ReadResult::kNothing) return true;
-    if (r == ReadResult::kClosed) return false;
+    if (r == ReadResult::Nothing) return true;
+    if (r == ReadResult::Closed) return false;
     BIO_write(incoming_, bytes.data(), static_cast<int>(bytes.size()));
   }
 }
@@ -230,17 +230,17 @@ ReadResult TlsConnection::read(std::string& into, std::string& error) {
     into.append(chunk.data(), static_cast<std::size_t>(n));
   }
   const int why = SSL_get_error(ssl_, n);
-  flush();                                      // the library may answer on its own (a key update)
-  if (!into.empty()) return ReadResult::kData;  // an end is seen at the next read
+  flush();                                     // the library may answer on its own (a key update)
+  if (!into.empty()) return ReadResult::Data;  // an end is seen at the next read
   if (why == SSL_ERROR_ZERO_RETURN) {
     error = "closed by remote host";
-    return ReadResult::kClosed;
+    return ReadResult::Closed;
   }
   if (why != SSL_ERROR_WANT_READ) {
     error = libraryError("broken secure connection");
-    return ReadResult::kClosed;
+    return ReadResult::Closed;
   }
-  return more ? ReadResult::kNothing : ReadResult::kClosed;
+  return more ? ReadResult::Nothing : ReadResult::Closed;
 }
 
 bool TlsConnection::write(OutgoingBytes& pending) {

@@ -55,7 +55,7 @@ inline int linesPerAddress(const NodeOptions& options) {
 
 // The framing decides what the caller can be sent: 7E1 carries ASCII only.
 inline LineCharset lineCharset(const NodeOptions& options) {
-  return options.settings.modem.sevenBit ? LineCharset::kAscii : LineCharset::kCodePage437;
+  return options.settings.modem.sevenBit ? LineCharset::Ascii : LineCharset::CodePage437;
 }
 
 // Throws std::invalid_argument naming the offending word.

@@ -60,7 +60,7 @@ void servePty(const NodeOptions& options, int stopFd,
                   [&] { return configuredSpeed(options, line.callerSpeed(kDefaultLineSpeed)); });
     log.write(1, "call on " + line.slavePath());
     if (serveCaller(line.fd(), core, stopFd, watchFor(options, log.forLine(1))) ==
-        CallEnding::kStopped) {
+        CallEnding::Stopped) {
       return;
     }
     firstCallTaken(settings);
@@ -104,7 +104,7 @@ void serveDevice(const NodeOptions& options, int stopFd) {
   const CallLog log(options.quiet);
   LineWatch watch = watchFor(options, log.forLine(1));
   watch.carrierLost = [&] { return line.callerDropped(); };
-  while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::kStopped) {
+  while (serveCaller(line.fd(), core, stopFd, watch) != CallEnding::Stopped) {
   }
 }
 
