@@ -161,7 +161,7 @@ TEST(ListeningNodeLimits, AServerThatFloodsPingsAndNeverReadsKeepsTheNodeSmall) 
   const int host = setup.hostAccepts();
   ASSERT_GE(host, 0);
   caller.heard.until("connect\r\n");
-  const long before = setup.node.residentKiB();
+  [[maybe_unused]] const long before = setup.node.residentKiB();
   [[maybe_unused]] const long peak = floodPings(host, setup.node, 10);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory back for a while
   EXPECT_LT(peak - before, 16 * 1024) << "KiB before " << before << ", at most " << peak;
