@@ -292,5 +292,20 @@ TEST_F(EmbeddedNodeTest, StoppingTheNodeMidCallClosesBothEnds) {
   EXPECT_TRUE(heard.ends());
 }
 
+TEST_F(EmbeddedNodeTest, PacedTheLineCarriesTheSpeedTheClientSet) {
+  startNode(" --pace");
+  node_->setLineSpeed(1200);  // 120 characters a second
+  Receiver heard(caller_);
+  const std::string typed = "AT" + std::string(117, 'x') + "\r";
+  const auto start = std::chrono::steady_clock::now();
+  writeAll(caller_, typed);
+  const std::string echo = heard.until("OK\r\n");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double due = static_cast<double>(echo.size()) / 120;
+  EXPECT_GE(seconds, due - 0.1) << echo.size() << " bytes at 1200 bit/s";
+  EXPECT_LE(seconds, due + 2.0) << echo.size() << " bytes at 1200 bit/s";
+}
+
 }  // namespace
 }  // namespace yarnwick::node

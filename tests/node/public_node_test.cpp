@@ -27,6 +27,15 @@ using testing::TcpCaller;
 using testing::writeAll;
 using yarnwick::testing::pollUntil;
 
+// How often `text` stands in `log`.
+int occurrences(const std::string& log, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // Answers AT with OK: a line of the node's has taken the caller.
 bool served(TcpCaller& caller) {
   writeAll(caller.fd, "AT\r");
@@ -161,7 +170,7 @@ TEST(ListeningNodeLimits, AServerThatFloodsPingsAndNeverReadsKeepsTheNodeSmall) 
   const int host = setup.hostAccepts();
   ASSERT_GE(host, 0);
   caller.heard.until("connect\r\n");
-  const long before = setup.node.residentKiB();
+  [[maybe_unused]] const long before = setup.node.residentKiB();
   [[maybe_unused]] const long peak = floodPings(host, setup.node, 10);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory back for a while
   EXPECT_LT(peak - before, 16 * 1024) << "KiB before " << before << ", at most " << peak;
@@ -236,6 +245,7 @@ TEST(ListeningNodeLimits, OutOfDescriptorsTheListenerTurnsCallersAwayWithoutSpin
   const long ticks = node.cpuTicks() - before;
   EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks over some three seconds: " << ticks;
   EXPECT_TRUE(served(first)) << "the call already up goes on";
+  EXPECT_GE(occurrences(node.log(), " turned away: no descriptor left\n"), 5) << node.log();
 }
 
 bool startsWith(const std::string& line, const std::string& lead) {
@@ -291,15 +301,6 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
         << quits[i];
   }
   close(watcher);
-}
-
-// How often `text` stands in `log`.
-int occurrences(const std::string& log, const std::string& text) {
-  int count = 0;
-  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // The node's log once it holds `text` `times` times.

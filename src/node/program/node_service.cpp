@@ -78,7 +78,10 @@ void serveTcp(const NodeOptions& options, int stopFd,
   CallBoard calls;
   ready(std::to_string(listener.port()));
   while (true) {
-    const TcpCaller caller = listener.acceptCaller(stopFd);
+    const TcpCaller caller = listener.acceptCaller(stopFd, [&log](const TcpCaller& away) {
+      log.write(0, "busy: call from " + away.address + " port " + away.port +
+                       " turned away: no descriptor left");
+    });
     if (caller.fd < 0) return;
     const std::string from = caller.address + " port " + caller.port;
     if (const std::string full = noLineFor(calls, caller, options); !full.empty()) {

@@ -90,19 +90,26 @@ TcpListener::~TcpListener() {
   if (reserve_ >= 0) close(reserve_);
 }
 
-bool TcpListener::turnAwayForWantOfDescriptors(int stopFd) {
+bool TcpListener::turnAwayForWantOfDescriptors(
+    int stopFd, const std::function<void(const TcpCaller&)>& turnedAway) {
   if (reserve_ >= 0) {
     close(reserve_);
     reserve_ = -1;
-    const int caller = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (caller >= 0) turnAway(caller);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int caller = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (caller >= 0) {
+      turnAway(caller);
+      if (turnedAway) turnedAway(describe(-1, peer, length));
+    }
     holdReserve();
   }
   pollfd stop{stopFd, POLLIN, 0};
   return poll(&stop, 1, kRestMillis) == 0;
 }
 
-TcpCaller TcpListener::acceptCaller(int stopFd) {
+TcpCaller TcpListener::acceptCaller(int stopFd,
+                                    const std::function<void(const TcpCaller&)>& turnedAway) {
   while (true) {
     std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return {};
@@ -113,7 +120,10 @@ TcpCaller TcpListener::acceptCaller(int stopFd) {
     socklen_t length = sizeof peer;
     const int caller = accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (caller < 0) {
-      if ((errno == EMFILE || errno == ENFILE) && !turnAwayForWantOfDescriptors(stopFd)) return {};
+      if ((errno == EMFILE || errno == ENFILE) &&
+          !turnAwayForWantOfDescriptors(stopFd, turnedAway)) {
+        return {};
+      }
       continue;
     }
     const int on = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The node's line as raw TCP, taking callers as they come: for a client told to
 // use tcp:HOST:PORT and for PC emulators' null-modem serial ports.
+#include <functional>
 #include <string>
 
 namespace yarnwick::node {
@@ -24,8 +25,9 @@ class TcpListener {
   int port() const { return port_; }
   // The next caller, or fd -1 when stopFd fired. With no descriptor left
   // for it, a caller is taken on the one held in reserve, hears BUSY and
-  // is hung up, and the listener rests a moment before taking the next.
-  TcpCaller acceptCaller(int stopFd);
+  // is hung up (told to `turnedAway`, with its address), and the listener
+  // rests a moment before taking the next.
+  TcpCaller acceptCaller(int stopFd, const std::function<void(const TcpCaller&)>& turnedAway = {});
 
  private:
   int fd_ = -1;
@@ -34,7 +36,8 @@ class TcpListener {
   void learnPort();
   void holdReserve();
   // False when stopFd fired during the rest.
-  bool turnAwayForWantOfDescriptors(int stopFd);
+  bool turnAwayForWantOfDescriptors(int stopFd,
+                                    const std::function<void(const TcpCaller&)>& turnedAway);
 };
 
 // What a caller the node cannot serve hears before it is hung up.
