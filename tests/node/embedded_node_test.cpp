@@ -293,8 +293,7 @@ TEST_F(EmbeddedNodeTest, StoppingTheNodeMidCallClosesBothEnds) {
 }
 
 TEST_F(EmbeddedNodeTest, PacedTheLineCarriesTheSpeedTheClientSet) {
-  startNode(" --pace");
-  node_->setLineSpeed(1200);  // 120 characters a second
+  startNode(" --pace", 1200);  // 120 characters a second
   Receiver heard(caller_);
   const std::string typed = "AT" + std::string(117, 'x') + "\r";
   const auto start = std::chrono::steady_clock::now();
