@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "irc_server_process.h"
@@ -113,13 +114,19 @@ TEST(ListeningNodeLimits, OneAddressFillsItsShareOfTheLinesAndAnotherIsStillServ
   ASSERT_GE(other.fd, 0);
   EXPECT_TRUE(served(other)) << "a caller from 127.0.0.2 still finds a line";
 
-  // A line freed is the address's again.
+  // A line freed is the address's again, once the node has seen the
+  // caller go: until then a new caller still hears BUSY, so the test asks
+  // again for up to some four seconds.
   local[0].reset();
   bool again = false;
   for (int attempt = 0; attempt < 20 && !again; ++attempt) {
     TcpCaller next(port);
     pollfd p{next.fd, POLLIN, 0};
-    if (poll(&p, 1, 200) == 0) again = served(next);
+    if (poll(&p, 1, 200) == 0) {
+      again = served(next);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   }
   EXPECT_TRUE(again) << "the freed line never took 127.0.0.1 again";
 }
