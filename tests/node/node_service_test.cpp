@@ -178,7 +178,7 @@ TEST(ListeningNode, AStoppedCallerUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLos
   const std::string lost =
       heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
                       "telling the loss", 30000);
-  EXPECT_EQ(lost.rfind("*** ", 0), 0u) << lost;
+  EXPECT_EQ(lost.rfind("*** ", 0), 0u) << lost << "\nthe node's log:\n" << node.log();
   EXPECT_EQ(heard.line(":bob PRIVMSG #pc :the end", 30000), ":bob PRIVMSG #pc :the end");
   close(line);
   close(host);
