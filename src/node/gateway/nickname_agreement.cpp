@@ -277,7 +277,10 @@ AgreedLines NicknameAgreement::refused(const IrcMessage& m, const CallFacts& fac
     return replacedBy({"NOTICE * :*** " + (words.empty() ? reason : words + ": " + reason)});
   }
   const std::string wanted = *std::exchange(asked_, std::nullopt);
-  const std::string lead = ":" + std::string(m.prefix) + " 433 " + facts.callerNickname() + " ";
+  // GCC 12 takes a literal + a temporary std::string for an overlapping copy
+  // once optimised (a false -Wrestrict): appended instead.
+  const std::string lead =
+      std::string(":").append(m.prefix).append(" 433 ").append(facts.callerNickname()).append(" ");
   // The caller shows "already in use" for a 433 with a reason, and takes its
   // previous nickname back silently for one without.
   if (m.command == kInUse) return replacedBy({lead + wanted + " :" + reason});
