@@ -132,13 +132,8 @@ class SocatCaller {
                                           (dir_.path() / "socat.log").string());
     pollUntil(10, [&] { return std::filesystem::is_symlink(link_); });
   }
-  ~SocatCaller() {
-    ::kill(pid_, SIGCONT);
-    yarnwick::testing::stopProcess(pid_);
-  }
+  ~SocatCaller() { yarnwick::testing::stopProcess(pid_); }
   const std::string& link() const { return link_; }
-  void stop() const { ::kill(pid_, SIGSTOP); }
-  void resume() const { ::kill(pid_, SIGCONT); }
 
  private:
   yarnwick::testing::TempDirectory dir_{"yarnwick-socat"};
@@ -165,7 +160,10 @@ TEST(ListeningNode, AStoppedCallerUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLos
   heard.until("connect\r\n");
   [[maybe_unused]] const long before = node.residentKiB();
 
-  socat.stop();
+  // The terminal program stops reading its line, as a busy one does: socat
+  // then stops reading the node. (Stopping socat itself would leave it to
+  // the system's hang-up of a stopped process group that another process's
+  // end orphans.)
   constexpr int kLines = 400000;  // some 40 MB
   ASSERT_TRUE(floodLines(host, kLines)) << "the node stopped reading its host";
   writeAll(host, ":bob!b@h PRIVMSG #pc :the end\r\n");
@@ -174,7 +172,6 @@ TEST(ListeningNode, AStoppedCallerUnderAFloodKeepsTheNodeSmallAndHearsWhatWasLos
   EXPECT_LT(after - before, 16 * 1024) << "KiB before " << before << ", after " << after;
 #endif
 
-  socat.resume();
   const std::string lost =
       heard.lineWhere([](const std::string& l) { return l.find(" lines lost: ") != l.npos; },
                       "telling the loss", 30000);
