@@ -64,7 +64,8 @@ class CallRunner {
   // The opening failed: the server goes and the caller is told why.
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
-  int pollTimeout(Millis now) const;
+  // lineEvents: what the line is watched for, less what its pace holds back.
+  int pollTimeout(Millis now, short lineEvents) const;
   bool gathering() const { return gatherUntil_ != 0; }
   // While gathering, the server's socket reads as readable only once more
   // than a small read waits (a low-water mark); the mark follows a change.
@@ -113,8 +114,6 @@ class CallRunner {
   CallRecord record_;
   LinePace toCallerPace_;
   LinePace fromCallerPace_;
-  bool paceHoldsIn_ = false;  // set by lineEvents for the poll's time-out
-  bool paceHoldsOut_ = false;
   std::string hangUpWhy_;  // why the node dropped the line
 };
 
@@ -165,7 +164,7 @@ void CallRunner::apply(NodeOutput& out) {
   out = NodeOutput();
 }
 
-int CallRunner::pollTimeout(Millis now) const {
+int CallRunner::pollTimeout(Millis now, short lineEvents) const {
   Millis wait = -1;
   auto consider = [&](Millis deadline) {
     const Millis left = deadline > now ? deadline - now : 0;
@@ -177,8 +176,10 @@ int CallRunner::pollTimeout(Millis now) const {
   if (gathering()) consider(gatherUntil_);
   if (const auto stalled = backlog_.deadline()) consider(*stalled);
   // A line held back by its pace is woken when its next character may go.
-  if (const auto next = toCallerPace_.nextAt(); next && paceHoldsOut_) consider(*next);
-  if (const auto next = fromCallerPace_.nextAt(); next && paceHoldsIn_) consider(*next);
+  const bool heldOut = !toLine_.empty() && (lineEvents & POLLOUT) == 0;
+  const bool heldIn = toServer_.size() < kServerLimit && (lineEvents & POLLIN) == 0;
+  if (const auto next = toCallerPace_.nextAt(); next && heldOut) consider(*next);
+  if (const auto next = fromCallerPace_.nextAt(); next && heldIn) consider(*next);
   return static_cast<int>(wait);
 }
 
@@ -367,10 +368,8 @@ short CallRunner::lineEvents(Millis now) {
   }
   // The caller waits while the host is not taking what it sent.
   const bool wantIn = toServer_.size() < kServerLimit;
-  paceHoldsIn_ = wantIn && fromCallerPace_.allowance(now) == 0;
-  paceHoldsOut_ = !toLine_.empty() && toCallerPace_.allowance(now) == 0;
-  const bool in = wantIn && !paceHoldsIn_;
-  const bool out = !toLine_.empty() && !paceHoldsOut_;
+  const bool in = wantIn && fromCallerPace_.allowance(now) > 0;
+  const bool out = !toLine_.empty() && toCallerPace_.allowance(now) > 0;
   return static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0));
 }
 
@@ -422,7 +421,7 @@ CallEnding CallRunner::serve() {
     fds[1] = {stopFd_, POLLIN, 0};
     fds[2] = {-1, 0, 0};
     if (server_) fds[2] = {server_->fd(), server_->events(!toServer_.empty()), 0};
-    if (poll(fds.data(), fds.size(), pollTimeout(now)) < 0 && errno != EINTR) {
+    if (poll(fds.data(), fds.size(), pollTimeout(now, fds[0].events)) < 0 && errno != EINTR) {
       hangUp();
       return CallEnding::CallerGone;
     }
