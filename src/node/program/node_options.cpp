@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "base/line_speed.h"
@@ -12,23 +14,27 @@
 namespace yarnwick::node {
 namespace {
 
-int parseSpeed(const std::string& text) {
-  int speed = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-  if (error != std::errc() || end != text.data() + text.size() || !isLineSpeed(speed)) {
-    throw std::invalid_argument("unsupported speed: " + text);
+// The whole text as a number from low to high; none for anything else.
+std::optional<int> wholeNumber(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    return std::nullopt;
   }
-  return speed;
+  return value;
+}
+
+int parseSpeed(const std::string& text) {
+  const std::optional<int> speed = wholeNumber(text, 1, std::numeric_limits<int>::max());
+  if (!speed || !isLineSpeed(*speed)) throw std::invalid_argument("unsupported speed: " + text);
+  return *speed;
 }
 
 // A whole number from low to high; the fault names what it was for.
 int parseBounded(const std::string& text, int low, int high, const std::string& what) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    throw std::invalid_argument(what + ": " + text);
-  }
-  return value;
+  const std::optional<int> value = wholeNumber(text, low, high);
+  if (!value) throw std::invalid_argument(what + ": " + text);
+  return *value;
 }
 
 ListenAddress parseListen(const std::string& text) {
@@ -39,11 +45,7 @@ ListenAddress parseListen(const std::string& text) {
   if (listen.address.size() > 2 && listen.address.front() == '[' && listen.address.back() == ']') {
     listen.address = listen.address.substr(1, listen.address.size() - 2);  // [::1]
   }
-  int port = 0;
-  const auto [end, error] =
-      std::from_chars(listen.port.data(), listen.port.data() + listen.port.size(), port);
-  if (error != std::errc() || end != listen.port.data() + listen.port.size() || port < 0 ||
-      port > 65535 || listen.address.empty()) {
+  if (!wholeNumber(listen.port, 0, 65535) || listen.address.empty()) {
     throw std::invalid_argument("bad listen address: " + text);
   }
   return listen;
