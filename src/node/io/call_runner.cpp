@@ -48,16 +48,34 @@ void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-class CallRunner {
- public:
-  CallRunner(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch)
-      : lineFd_(lineFd), core_(core), stopFd_(stopFd), watch_(watch) {}
-  ~CallRunner() { closeServer(); }
+// Where a call stands: relaying, or on its way out, each step of the way
+// out bounded in time.
+enum class Phase {
+  Relaying,
+  StopWordsToCaller,  // the node stops: its words to the caller go first
+  LastWordsToServer,  // the caller's last lines reach the server
+  Ended,
+};
 
-  CallEnding run();
+}  // namespace
+
+struct CallRunner::Call {
+  Call(int lineFd, NodeCore& core, const LineWatch& watch)
+      : lineFd_(lineFd), core_(core), watch_(watch) {}
+  ~Call() { closeServer(); }
+
+  void begin();
+  std::optional<CallWait> prepare(Millis now);
+  void serve(short lineEvents, short serverEvents);
+  void stop();
+  void beginHangUp();
+  CallEnding ending() const { return ending_; }
 
  private:
-  CallEnding serve();
+  // A wait, or nothing when this phase is over and the next one is asked.
+  std::optional<CallWait> prepareRelaying(Millis now);
+  std::optional<CallWait> prepareStopWords(Millis now);
+  std::optional<CallWait> prepareLastWords(Millis now);
   void apply(NodeOutput& out);
   void openServer(const HostAddress& address, NodeOutput& out);
   void closeServer();
@@ -65,7 +83,7 @@ class CallRunner {
   void refused(const OpenStep& step, NodeOutput& out);
   bool serverOpen() const;  // open and past its opening
   // lineEvents: what the line is watched for, less what its pace holds back.
-  int pollTimeout(Millis now, short lineEvents) const;
+  Millis nextDeadline(Millis now, short lineEvents) const;
   bool gathering() const { return gatherUntil_ != 0; }
   // While gathering, the server's socket reads as readable only once more
   // than a small read waits (a low-water mark); the mark follows a change.
@@ -83,23 +101,24 @@ class CallRunner {
   void writeToServer();
   // Ends the call when the server has stopped taking what waits for it.
   void boundServerBacklog(Millis now);
-  void hangUp();
   // The line's events asked of poll, as far as its pace lets bytes through.
   short lineEvents(Millis now);
+  void startLastWords();
+  void endLastWords();
+  void finishHangUp();
   // The call's last line in the operator's log.
   void logEnd(std::string_view reason);
-  // The node stops: the call ends as the node's own hang-up would.
-  void stopCall();
-  void flushToLine(Millis limit);
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
-  void flushToServer();
 
   int lineFd_;
   NodeCore& core_;
-  int stopFd_;
   const LineWatch& watch_;
   std::unique_ptr<ServerConnection> server_;
+  Phase phase_ = Phase::Relaying;
+  Millis phaseUntil_ = 0;    // when the phase on the way out is over
+  bool serverShut_ = false;  // the server has been told nothing more comes
+  CallEnding ending_ = CallEnding::CallerGone;
   bool lineDropped_ = false;  // the node has ended the call on its side
   Millis connectDeadline_ = 0;
   // Until then (0: not gathering) the server's bytes are left to gather in
@@ -117,18 +136,18 @@ class CallRunner {
   std::string hangUpWhy_;  // why the node dropped the line
 };
 
-void CallRunner::closeServer() {
+void CallRunner::Call::closeServer() {
   gatherUntil_ = 0;
   server_.reset();
   toServer_.clear();
   backlog_.clear();
 }
 
-bool CallRunner::serverOpen() const {
+bool CallRunner::Call::serverOpen() const {
   return server_ && !server_->opening();
 }
 
-void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
+void CallRunner::Call::openServer(const HostAddress& address, NodeOutput& out) {
   closeServer();
   std::string error;
   server_ = openServerConnection(address, error);
@@ -141,13 +160,13 @@ void CallRunner::openServer(const HostAddress& address, NodeOutput& out) {
   connectDeadline_ = steadyMillis() + kConnectLimit;
 }
 
-void CallRunner::refused(const OpenStep& step, NodeOutput& out) {
+void CallRunner::Call::refused(const OpenStep& step, NodeOutput& out) {
   closeServer();
   if (step.kind == OpenStep::Kind::Refused) core_.tlsFailed(step.reason, out);
   if (step.kind == OpenStep::Kind::Failed) core_.serverFailed(step.reason, out);
 }
 
-void CallRunner::apply(NodeOutput& out) {
+void CallRunner::Call::apply(NodeOutput& out) {
   if (watch_.log) {
     for (const std::string& event : out.events) watch_.log(event);
   }
@@ -164,11 +183,10 @@ void CallRunner::apply(NodeOutput& out) {
   out = NodeOutput();
 }
 
-int CallRunner::pollTimeout(Millis now, short lineEvents) const {
-  Millis wait = -1;
+Millis CallRunner::Call::nextDeadline(Millis now, short lineEvents) const {
+  Millis next = -1;
   auto consider = [&](Millis deadline) {
-    const Millis left = deadline > now ? deadline - now : 0;
-    if (wait < 0 || left < wait) wait = left;
+    if (next < 0 || deadline < next) next = deadline;
   };
   if (const auto deadline = core_.nextDeadline()) consider(*deadline);
   if (server_ && server_->opening()) consider(connectDeadline_);
@@ -178,23 +196,23 @@ int CallRunner::pollTimeout(Millis now, short lineEvents) const {
   // A line held back by its pace is woken when its next character may go.
   const bool heldOut = !toLine_.empty() && (lineEvents & POLLOUT) == 0;
   const bool heldIn = toServer_.size() < kServerLimit && (lineEvents & POLLIN) == 0;
-  if (const auto next = toCallerPace_.nextAt(); next && heldOut) consider(*next);
-  if (const auto next = fromCallerPace_.nextAt(); next && heldIn) consider(*next);
-  return static_cast<int>(wait);
+  if (const auto at = toCallerPace_.nextAt(); at && heldOut) consider(*at);
+  if (const auto at = fromCallerPace_.nextAt(); at && heldIn) consider(*at);
+  return next;
 }
 
-void CallRunner::followLowWater(bool wasGathering) {
+void CallRunner::Call::followLowWater(bool wasGathering) {
   if (!server_ || wasGathering == gathering()) return;
   setReadLowWater(server_->fd(), gathering() ? static_cast<int>(kSmallRead) : 1);
 }
 
-void CallRunner::stopGathering() {
+void CallRunner::Call::stopGathering() {
   followLowWater(std::exchange(gatherUntil_, 0) != 0);
 }
 
 // What the caller sent before it went is handled before the call ends: a
 // "quit" and the hang-up can arrive together.
-void CallRunner::readRestOfLine() {
+void CallRunner::Call::readRestOfLine() {
   for (int chunk = 0; chunk < kLastChunks; ++chunk) {
     std::string bytes, error;
     if (readSome(lineFd_, bytes, error) != ReadResult::Data) return;
@@ -202,7 +220,7 @@ void CallRunner::readRestOfLine() {
   }
 }
 
-void CallRunner::takeFromCaller(std::string bytes) {
+void CallRunner::Call::takeFromCaller(std::string bytes) {
   record_.fromCaller += bytes.size();
   if (watch_.telnet) {
     std::string replies;
@@ -219,60 +237,88 @@ void CallRunner::takeFromCaller(std::string bytes) {
   apply(out);
 }
 
+// The way out of a call, one bounded phase after another. A hang-up first
+// reads what the caller sent before it went (a "quit" and the hang-up can
+// arrive together), then gives the server its last lines.
+void CallRunner::Call::beginHangUp() {
+  if (phase_ != Phase::Relaying) return;
+  readRestOfLine();
+  startLastWords();
+}
+
+void CallRunner::Call::stop() {
+  if (phase_ != Phase::Relaying) return;
+  ending_ = CallEnding::Stopped;
+  if (!watch_.announceStop) return beginHangUp();
+  NodeOutput out;
+  core_.stopping(kStopReason, out);
+  apply(out);
+  phase_ = Phase::StopWordsToCaller;
+  phaseUntil_ = steadyMillis() + kStopWordsLimit;
+}
+
+// The node's stop, told to the caller at the line's own speed of the
+// moment: the clearing text and NO CARRIER.
+std::optional<CallWait> CallRunner::Call::prepareStopWords(Millis now) {
+  if (!toLine_.empty() && now < phaseUntil_ && writeSome(lineFd_, toLine_) && !toLine_.empty()) {
+    CallWait wait;
+    wait.line = {lineFd_, POLLOUT, 0};
+    wait.deadline = phaseUntil_;
+    return wait;
+  }
+  startLastWords();
+  return std::nullopt;
+}
+
+void CallRunner::Call::startLastWords() {
+  phase_ = Phase::LastWordsToServer;
+  phaseUntil_ = steadyMillis() + kLastWordsLimit;
+  serverShut_ = false;
+}
+
 // The caller's last lines reach the server before the connection closes.
 // The server's own answer is read and dropped: closing a socket with
 // unread data resets the connection, and the server may lose what it had
 // not yet taken.
-void CallRunner::flushToServer() {
-  if (!serverOpen()) return;
-  const Millis until = steadyMillis() + kLastWordsLimit;
-  bool shut = false;
-  for (Millis now = steadyMillis(); now < until; now = steadyMillis()) {
-    if (!toServer_.empty() && !server_->write(toServer_)) return;
-    if (toServer_.empty() && !std::exchange(shut, true)) shutdown(server_->fd(), SHUT_WR);
-    pollfd fd{server_->fd(), server_->events(!toServer_.empty()), 0};
-    if (poll(&fd, 1, static_cast<int>(until - now)) <= 0) return;
-    std::string ignored, error;
-    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) &&
-        server_->read(ignored, error) == ReadResult::Closed) {
-      return;
-    }
+std::optional<CallWait> CallRunner::Call::prepareLastWords(Millis now) {
+  if (!serverOpen() || now >= phaseUntil_ || (!toServer_.empty() && !server_->write(toServer_))) {
+    endLastWords();
+    return std::nullopt;
   }
+  if (toServer_.empty() && !std::exchange(serverShut_, true)) shutdown(server_->fd(), SHUT_WR);
+  CallWait wait;
+  wait.server = {server_->fd(), server_->events(!toServer_.empty()), 0};
+  wait.deadline = phaseUntil_;
+  return wait;
 }
 
-void CallRunner::hangUp() {
-  readRestOfLine();
-  flushToServer();
+void CallRunner::Call::endLastWords() {
+  if (ending_ == CallEnding::Stopped && watch_.announceStop) {
+    // The server has had its QUIT; what the caller sent meanwhile goes nowhere.
+    closeServer();
+    readRestOfLine();
+  }
+  finishHangUp();
+}
+
+void CallRunner::Call::finishHangUp() {
   NodeOutput out;
   core_.callerHungUp(out);
   apply(out);
   closeServer();
   toLine_.clear();
-}
-
-void CallRunner::flushToLine(Millis limit) {
-  const Millis until = steadyMillis() + limit;
-  for (Millis now = steadyMillis(); now < until && !toLine_.empty(); now = steadyMillis()) {
-    if (!writeSome(lineFd_, toLine_)) return;
-    pollfd fd{lineFd_, POLLOUT, 0};
-    if (!toLine_.empty() && poll(&fd, 1, static_cast<int>(until - now)) <= 0) return;
+  phase_ = Phase::Ended;
+  if (ending_ == CallEnding::Stopped) {
+    logEnd(kStopReason);
+  } else if (lineDropped_) {
+    logEnd("the node hung up: " + hangUpWhy_);
+  } else {
+    logEnd("caller hung up");
   }
-}
-
-void CallRunner::stopCall() {
-  if (watch_.announceStop) {
-    NodeOutput out;
-    core_.stopping(kStopReason, out);
-    apply(out);
-    flushToLine(kStopWordsLimit);
-    flushToServer();
-    closeServer();
-  }
-  hangUp();
 }
 
 // False when the caller has gone.
-bool CallRunner::serveLine(short events) {
+bool CallRunner::Call::serveLine(short events) {
   bool read = false;
   if (events & POLLIN) {
     std::string bytes, error;
@@ -289,7 +335,7 @@ bool CallRunner::serveLine(short events) {
   return read || !(events & (POLLHUP | POLLERR));
 }
 
-void CallRunner::serveServer(short events) {
+void CallRunner::Call::serveServer(short events) {
   NodeOutput out;
   if (server_->opening()) {
     OpenStep step = server_->finish(events);
@@ -324,12 +370,12 @@ void CallRunner::serveServer(short events) {
   }
 }
 
-void CallRunner::readGathered(Millis now) {
+void CallRunner::Call::readGathered(Millis now) {
   if (!gathering() || now < gatherUntil_) return;
   serveServer(POLLIN);
 }
 
-void CallRunner::writeToServer() {
+void CallRunner::Call::writeToServer() {
   const std::size_t before = toServer_.size();
   const bool open = server_->write(toServer_);
   backlog_.written(toServer_.size(), toServer_.size() < before, steadyMillis());
@@ -340,7 +386,7 @@ void CallRunner::writeToServer() {
   apply(out);
 }
 
-void CallRunner::boundServerBacklog(Millis now) {
+void CallRunner::Call::boundServerBacklog(Millis now) {
   if (!serverOpen() || !backlog_.overdue(toServer_.size(), now)) return;
   NodeOutput out;
   closeServer();
@@ -348,7 +394,7 @@ void CallRunner::boundServerBacklog(Millis now) {
   apply(out);
 }
 
-bool CallRunner::writeWaiting() {
+bool CallRunner::Call::writeWaiting() {
   if (serverOpen() && !toServer_.empty()) writeToServer();
   if (toLine_.empty()) return true;
   const Millis now = steadyMillis();
@@ -360,7 +406,7 @@ bool CallRunner::writeWaiting() {
   return open;
 }
 
-short CallRunner::lineEvents(Millis now) {
+short CallRunner::Call::lineEvents(Millis now) {
   if (watch_.pace) {
     const int speed = core_.connectSpeed();
     toCallerPace_.setSpeed(speed);
@@ -373,71 +419,108 @@ short CallRunner::lineEvents(Millis now) {
   return static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0));
 }
 
-void CallRunner::logEnd(std::string_view reason) {
+void CallRunner::Call::logEnd(std::string_view reason) {
   if (watch_.log) watch_.log(callEndedLine(record_, steadyMillis(), reason));
 }
 
-CallEnding CallRunner::run() {
+void CallRunner::Call::begin() {
   record_.started = steadyMillis();
-  const CallEnding ending = serve();
-  if (ending == CallEnding::Stopped) {
-    logEnd(kStopReason);
-  } else if (lineDropped_) {
-    logEnd("the node hung up: " + hangUpWhy_);
-  } else {
-    logEnd("caller hung up");
-  }
-  return ending;
-}
-
-CallEnding CallRunner::serve() {
   makeNonBlocking(lineFd_);
   if (watch_.telnet) toLine_.add(telnet_.greeting());
   NodeOutput opened;
   core_.lineOpened(steadyMillis(), opened);
   apply(opened);
-  while (true) {
-    const Millis now = steadyMillis();
-    NodeOutput due;
-    core_.tick(now, due);
-    apply(due);
-    if (server_ && server_->opening() && now >= connectDeadline_) {
-      refused(server_->timedOut(), due);
-      apply(due);
-    }
-    if (watch_.carrierLost && watch_.carrierLost()) {
-      hangUp();
-      return CallEnding::CallerGone;
-    }
-    readGathered(now);
-    boundServerBacklog(now);
-    if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
-      hangUp();
-      return CallEnding::CallerGone;
-    }
+}
 
-    std::array<pollfd, 3> fds{};
-    fds[0] = {lineFd_, lineEvents(now), 0};
-    fds[1] = {stopFd_, POLLIN, 0};
-    fds[2] = {-1, 0, 0};
-    if (server_) fds[2] = {server_->fd(), server_->events(!toServer_.empty()), 0};
-    if (poll(fds.data(), fds.size(), pollTimeout(now, fds[0].events)) < 0 && errno != EINTR) {
-      hangUp();
-      return CallEnding::CallerGone;
+std::optional<CallWait> CallRunner::Call::prepare(Millis now) {
+  // A phase that is over hands on to the next; phases only go forward.
+  while (phase_ != Phase::Ended) {
+    std::optional<CallWait> wait;
+    switch (phase_) {
+      case Phase::Relaying:
+        wait = prepareRelaying(now);
+        break;
+      case Phase::StopWordsToCaller:
+        wait = prepareStopWords(now);
+        break;
+      case Phase::LastWordsToServer:
+        wait = prepareLastWords(now);
+        break;
+      case Phase::Ended:
+        break;
     }
-    if (fds[1].revents & POLLIN) {
-      stopCall();
-      return CallEnding::Stopped;
-    }
-    if (fds[0].revents != 0 && !serveLine(fds[0].revents)) {
-      hangUp();
-      return CallEnding::CallerGone;
-    }
-    if (server_ && fds[2].revents != 0) serveServer(fds[2].revents);
+    if (wait) return wait;
+  }
+  return std::nullopt;
+}
+
+std::optional<CallWait> CallRunner::Call::prepareRelaying(Millis now) {
+  NodeOutput due;
+  core_.tick(now, due);
+  apply(due);
+  if (server_ && server_->opening() && now >= connectDeadline_) {
+    refused(server_->timedOut(), due);
+    apply(due);
+  }
+  if (watch_.carrierLost && watch_.carrierLost()) {
+    beginHangUp();
+    return std::nullopt;
+  }
+  readGathered(now);
+  boundServerBacklog(now);
+  if (!writeWaiting() || (lineDropped_ && toLine_.empty())) {
+    beginHangUp();
+    return std::nullopt;
+  }
+  CallWait wait;
+  wait.line = {lineFd_, lineEvents(now), 0};
+  if (server_) wait.server = {server_->fd(), server_->events(!toServer_.empty()), 0};
+  wait.deadline = nextDeadline(now, wait.line.events);
+  return wait;
+}
+
+void CallRunner::Call::serve(short lineEvents, short serverEvents) {
+  if (phase_ == Phase::Relaying) {
+    if (lineEvents != 0 && !serveLine(lineEvents)) return beginHangUp();
+    if (server_ && serverEvents != 0) serveServer(serverEvents);
+  } else if (phase_ == Phase::LastWordsToServer && server_ &&
+             (serverEvents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    std::string ignored, error;
+    if (server_->read(ignored, error) == ReadResult::Closed) endLastWords();
   }
 }
 
-}  // namespace
+CallRunner::CallRunner(int lineFd, NodeCore& core, const LineWatch& watch)
+    : call_(std::make_unique<Call>(lineFd, core, watch)) {
+  call_->begin();
+}
+
+CallRunner::~CallRunner() = default;
+
+std::optional<CallWait> CallRunner::prepare(Millis now) {
+  return call_->prepare(now);
+}
+
+void CallRunner::serve(short lineEvents, short serverEvents) {
+  call_->serve(lineEvents, serverEvents);
+}
+
+void CallRunner::stop() {
+  call_->stop();
+}
+
+void CallRunner::waitFailed() {
+  call_->beginHangUp();
+}
+
+CallEnding CallRunner::ending() const {
+  return call_->ending();
+}
+
+int pollTimeout(Millis deadline, Millis now) {
+  if (deadline < 0) return -1;
+  return static_cast<int>(deadline > now ? deadline - now : 0);
+}
 
 Millis steadyMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -446,8 +529,24 @@ Millis steadyMillis() {
 }
 
 CallEnding serveCaller(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch) {
-  CallRunner runner(lineFd, core, stopFd, watch);
-  return runner.run();
+  CallRunner call(lineFd, core, watch);
+  bool stopSeen = false;
+  for (;;) {
+    const Millis now = steadyMillis();
+    const std::optional<CallWait> wait = call.prepare(now);
+    if (!wait) return call.ending();
+    std::array<pollfd, 3> fds{wait->line, wait->server, pollfd{stopSeen ? -1 : stopFd, POLLIN, 0}};
+    if (poll(fds.data(), fds.size(), pollTimeout(wait->deadline, now)) < 0) {
+      if (errno != EINTR) call.waitFailed();
+      continue;
+    }
+    if (fds[2].revents & POLLIN) {
+      stopSeen = true;
+      call.stop();
+      continue;
+    }
+    call.serve(fds[0].revents, fds[1].revents);
+  }
 }
 
 }  // namespace yarnwick::node

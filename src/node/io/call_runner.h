@@ -1,8 +1,15 @@
 #pragma once
 // Serves one caller on a line descriptor: moves the caller's bytes, the IRC
 // server's bytes and the passing time through the node's logic until the
-// caller hangs up or the node is told to stop.
+// caller hangs up or the node is told to stop. A call is a step that a wait
+// of its owner's drives (prepare, wait, serve), so that one thread can serve
+// a call beside other work; serveCaller is the loop of a call that has its
+// thread to itself.
+#include <poll.h>
+
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "node/call/node_core.h"
@@ -32,6 +39,44 @@ struct LineWatch {
   // its figures); empty: nothing is logged.
   std::function<void(std::string_view)> log;
 };
+
+// What a call waits for before its next step: the line's and the server's
+// poll entries (descriptor -1 where nothing is watched) and when its next
+// work falls due (-1: not until something arrives).
+struct CallWait {
+  pollfd line{-1, 0, 0};
+  pollfd server{-1, 0, 0};
+  Millis deadline = -1;
+};
+
+class CallRunner {
+ public:
+  // The line rings: its descriptor, owned by the caller of this, is made
+  // non-blocking; the core and the watch must outlive the call.
+  CallRunner(int lineFd, NodeCore& core, const LineWatch& watch);
+  ~CallRunner();
+  CallRunner(const CallRunner&) = delete;
+  CallRunner& operator=(const CallRunner&) = delete;
+
+  // Does what is due by `now` and says what to wait for next; nothing once
+  // the call has ended (its last words out, its end in the log).
+  std::optional<CallWait> prepare(Millis now);
+  // Serves the events the wait saw on the line and on the server.
+  void serve(short lineEvents, short serverEvents);
+  // The node stops: the call ends as the node's own hang-up would, its
+  // last words going out over the next steps, within a bounded time.
+  void stop();
+  // The wait itself failed: the call ends as if the caller had hung up.
+  void waitFailed();
+  CallEnding ending() const;
+
+ private:
+  struct Call;
+  std::unique_ptr<Call> call_;
+};
+
+// Milliseconds from now until `deadline` for poll (-1: no limit).
+int pollTimeout(Millis deadline, Millis now);
 
 // stopFd: polls readable when the node is to stop; -1 for never.
 CallEnding serveCaller(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch = {});
