@@ -18,6 +18,7 @@
 #include "platform/posix_system.h"
 #include "platform/serial_port.h"
 #include "platform/text_console.h"
+#include "platform/thread_sleep.h"
 #include "session/error_handler.h"
 #include "session/outcomes.h"
 #include "session/session_state.h"
@@ -42,10 +43,12 @@ int main(int argc, char** argv) {
   }
 
   FaultRelay relay;
-  CursesTerminal terminal;
+  // The embedded node is served in the sleeps of this one thread.
+  ThreadSleep sleep;
+  CursesTerminal terminal(sleep);
   TextConsole console(relay, terminal);
   terminal.attach(console);
-  SerialPort serial(relay, environmentValue, startEmbeddedNode);
+  SerialPort serial(relay, sleep, environmentValue, startEmbeddedNode);
   serial.setBeforeWait([&] {
     terminal.serviceSignals();
     terminal.flushIfDue();
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
       [&](int timeoutMs) { return terminal.sleepUntilInput(timeoutMs, serial.wakeDescriptor()); },
       [&] { terminal.suspend(); },
       [&] { terminal.resume(); },
+      &sleep,
   };
   PosixSystem system(relay, arguments, hooks);
   DosFileSystem files(relay);

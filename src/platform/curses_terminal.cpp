@@ -120,7 +120,7 @@ TerminalCodes terminalCodes() {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal() = default;
+CursesTerminal::CursesTerminal(ThreadSleep& sleep) : sleep_(sleep) {}
 
 CursesTerminal::~CursesTerminal() {
   stop();
@@ -382,7 +382,7 @@ bool CursesTerminal::waitOnce(int timeoutMs, int otherDescriptor) {
   std::array<pollfd, 3> wake{{{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0},
                               {signals_.descriptor(), POLLIN, 0},
                               {otherDescriptor, POLLIN, 0}}};
-  const int ready = ::poll(wake.data(), wake.size(), timeoutMs);
+  const int ready = sleep_.poll(wake, timeoutMs);
   if (ready < 0) return false;
   // Whatever was waiting is acted on now: the key read that follows need
   // not ask again.

@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal_signals.h"
 #include "platform/text_console.h"
+#include "platform/thread_sleep.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -35,7 +36,8 @@ class CursesTerminal : public Keyboard {
   // system whether input or a signal waits at most this often.
   static constexpr std::int64_t kBusyInputCheckMs = 1;
 
-  CursesTerminal();  // touches nothing yet
+  // Touches nothing yet; it waits for keys in sleeps of `sleep`'s.
+  explicit CursesTerminal(ThreadSleep& sleep);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -141,6 +143,7 @@ class CursesTerminal : public Keyboard {
   int drawnPage_ = -1;
   std::uint64_t bellsRung_ = 0;
   std::int64_t lastFlushMs_ = 0;
+  ThreadSleep& sleep_;
   std::unique_ptr<FrameWriter> writer_;
   KeyDecoder decoder_;
   TerminalSignals signals_;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +105,18 @@ int spawnCommand(const std::string& interpreter, const std::string& commandLine,
   return result;
 }
 
-void waitForChild(pid_t child) {
+void waitForChild(pid_t child, ThreadSleep* sleep) {
+  // A descriptor that polls readable once the command has ended, slept on
+  // like any other; the reaping is the same either way.
+  const int ended = sleep != nullptr ? static_cast<int>(::syscall(SYS_pidfd_open, child, 0)) : -1;
+  if (ended >= 0) {
+    pollfd end{ended, POLLIN, 0};
+    for (;;) {
+      const int woken = sleep->poll(std::span<pollfd>(&end, 1), -1);
+      if (woken > 0 || (woken < 0 && errno != EINTR)) break;
+    }
+    ::close(ended);
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -166,7 +178,7 @@ void PosixSystem::runCommand(std::string_view commandLine) {
     InterruptsIgnored interrupts;
     pid_t child = 0;
     failure = spawnCommand(interpreter_, std::string(commandLine), child);
-    if (failure == 0) waitForChild(child);
+    if (failure == 0) waitForChild(child, hooks_.threadSleep);
   }
   callHook(hooks_.resumeTerminal);
   if (failure != 0) faults_.raise(startFailure(failure));

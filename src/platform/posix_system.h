@@ -10,6 +10,7 @@
 
 #include "platform/fault_relay.h"
 #include "platform/system_services.h"
+#include "platform/thread_sleep.h"
 
 namespace yarnwick {
 
@@ -20,6 +21,10 @@ struct PosixSystemHooks {
   std::function<bool(int)> sleep;
   std::function<void()> suspendTerminal;  // before a command runs
   std::function<void()> resumeTerminal;   // after it has ended
+  // Where the end of a command is awaited, so that what shares the
+  // program's thread is served while the command runs; without it, a
+  // plain wait.
+  ThreadSleep* threadSleep = nullptr;
 };
 
 class PosixSystem : public SystemServices {

@@ -21,9 +21,10 @@ constexpr std::string_view kTcpPrefix = "tcp:";
 
 }  // namespace
 
-SerialPort::SerialPort(const FaultRelay& faults, Environment environment,
+SerialPort::SerialPort(const FaultRelay& faults, ThreadSleep& sleep, Environment environment,
                        LocalFarEndFactory makeLocalFarEnd)
     : faults_(faults),
+      sleep_(sleep),
       environment_(std::move(environment)),
       makeLocalFarEnd_(std::move(makeLocalFarEnd)),
       stagedWake_(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -65,6 +66,7 @@ std::string SerialPort::reachFarEnd(int port, int speed) {
       closeLine(farEnd);
       return fault.what();
     }
+    sleep_.admit(*localFarEnd_);
   } else if (destination.starts_with(kTcpPrefix)) {
     line_ = connectTcpLine(std::string_view(destination).substr(kTcpPrefix.size()));
     if (line_.fd < 0) return where + ": no connection";
@@ -76,7 +78,7 @@ std::string SerialPort::reachFarEnd(int port, int speed) {
   // only a line with hardware behind it (a device or a pty) loses bytes.
   const auto whenFull =
       line_.isSocket ? SerialReceiver::WhenFull::HoldBack : SerialReceiver::WhenFull::Drop;
-  receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize, whenFull);
+  receiver_ = std::make_unique<SerialReceiver>(line_.fd, kReceiveBufferSize, whenFull, sleep_);
   return receiver_->ready() ? "" : where + ": the line cannot be read";
 }
 
@@ -163,7 +165,11 @@ void SerialPort::send(std::string text) {
   // A write that fails because the far end has gone loses its bytes, as a
   // line without carrier does; the loss itself arrives as NO CARRIER. A pty
   // whose far side has closed answers EIO.
-  const int failure = sendAll(line_, text);
+  // The far end of a local line is served while the port waits for room.
+  const int failure = sendAll(line_, text, [this](int fd) {
+    pollfd room{fd, POLLOUT, 0};
+    sleep_.poll(std::span<pollfd>(&room, 1), -1);
+  });
   if (failure != 0 && failure != EIO && !farEndGone(failure)) faults_.raise(error::kDeviceIoError);
 }
 
@@ -180,6 +186,7 @@ void SerialPort::shutDown() {
   staged_.clear();
   stagedAt_ = 0;
   closeLine(line_);
+  sleep_.dismiss();
   localFarEnd_.reset();
 }
 

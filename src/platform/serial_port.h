@@ -6,8 +6,9 @@
 //   unset or empty  one end of a local line whose far end the program
 //                   serves itself (the embedded dial-up node), configured
 //                   by YARNWICK_NODE_OPTIONS.
-// A reader thread fills the receive buffer in the background; sending
-// happens at once, in order, and never times out.
+// A reader thread fills the receive buffer of a device in the background;
+// the far end of a local line is served on the program's own thread, in
+// its sleeps. Sending happens at once, in order, and never times out.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,16 +17,15 @@
 #include "platform/fault_relay.h"
 #include "platform/serial_line.h"
 #include "platform/serial_transports.h"
+#include "platform/thread_sleep.h"
 
 namespace yarnwick {
 
 class SerialReceiver;
 
-// Whatever serves the far end of a local line; it stops when destroyed.
-class LocalFarEnd {
- public:
-  virtual ~LocalFarEnd() = default;
-};
+// Whatever serves the far end of a local line, in the sleeps of the
+// program's thread; it stops when destroyed.
+class LocalFarEnd : public ThreadSleep::Guest {};
 
 class SerialPort : public SerialLine {
  public:
@@ -38,7 +38,9 @@ class SerialPort : public SerialLine {
       int farEndFd, int bitsPerSecond, const std::string& options)>;
 
   // Without a factory a port left unset does not open.
-  SerialPort(const FaultRelay& faults, Environment environment,
+  // Every wait of the port is a sleep of `sleep`'s, which serves the far
+  // end of a local line.
+  SerialPort(const FaultRelay& faults, ThreadSleep& sleep, Environment environment,
              LocalFarEndFactory makeLocalFarEnd = {});
   ~SerialPort() override;  // closes (flushes what waits, then drops DTR)
   SerialPort(const SerialPort&) = delete;
@@ -74,6 +76,7 @@ class SerialPort : public SerialLine {
   std::string readStaged(int n);
 
   const FaultRelay& faults_;
+  ThreadSleep& sleep_;
   Environment environment_;
   LocalFarEndFactory makeLocalFarEnd_;
   LineEnd line_;

@@ -43,12 +43,14 @@ void drain(int eventFd) {
 
 }  // namespace
 
-SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull)
+SerialReceiver::SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull,
+                               ThreadSleep& sleep)
     : lineFd_(lineFd),
       stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       ring_(capacity),
-      whenFull_(whenFull) {
+      whenFull_(whenFull),
+      sleep_(sleep) {
   if (!ready()) return;
   if (whenFull_ == WhenFull::Drop) {
     reader_ = std::thread([this] { readLoop(); });
@@ -92,7 +94,7 @@ void SerialReceiver::awaitLine(int timeoutMs) {
   if (line < 0) {
     if (ended_) {
       // Nothing can come; a bounded wait still passes, so that an idle poll does not spin.
-      if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
+      if (timeoutMs > 0) sleep_.poll({}, timeoutMs);
       return;
     }
     // A fault a moment ago: the line is tried again once the pause is over.
@@ -100,11 +102,11 @@ void SerialReceiver::awaitLine(int timeoutMs) {
                            retryAt_ - std::chrono::steady_clock::now())
                            .count();
     const int untilRetry = static_cast<int>(std::max<std::int64_t>(pause, 0)) + 1;
-    ::poll(nullptr, 0, timeoutMs < 0 ? untilRetry : std::min(timeoutMs, untilRetry));
+    sleep_.poll({}, timeoutMs < 0 ? untilRetry : std::min(timeoutMs, untilRetry));
     return;
   }
   pollfd watched{line, POLLIN, 0};
-  while (::poll(&watched, 1, timeoutMs) < 0 && errno == EINTR) {
+  while (sleep_.poll(std::span<pollfd>(&watched, 1), timeoutMs) < 0 && errno == EINTR) {
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/byte_ring.h"
+#include "platform/thread_sleep.h"
 
 namespace yarnwick {
 
@@ -32,8 +33,9 @@ class SerialReceiver {
   // end waits instead of losing bytes (it reads when asked, without a
   // thread); otherwise a byte that finds the buffer full is dropped, as on a
   // serial port.
+  // A receiver that holds back waits for the line in sleeps of `sleep`'s.
   enum class WhenFull { Drop, HoldBack };
-  SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull = WhenFull::Drop);
+  SerialReceiver(int lineFd, std::size_t capacity, WhenFull whenFull, ThreadSleep& sleep);
   ~SerialReceiver();  // stops reading and waits for the thread
   SerialReceiver(const SerialReceiver&) = delete;
   SerialReceiver& operator=(const SerialReceiver&) = delete;
@@ -91,6 +93,7 @@ class SerialReceiver {
   bool carrierLossPending_ = false;
   bool ended_ = false;
   const WhenFull whenFull_;
+  ThreadSleep& sleep_;
   // Holding back: the line is read again no sooner than this after a fault.
   std::chrono::steady_clock::time_point retryAt_{};
   std::vector<char> readBlock_;  // holding back: what one read of the line takes in

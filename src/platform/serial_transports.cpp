@@ -143,12 +143,20 @@ bool farEndGone(int errorCode) {
   }
 }
 
-int sendAll(const LineEnd& line, std::string_view bytes) {
+int sendAll(const LineEnd& line, std::string_view bytes,
+            const std::function<void(int fd)>& awaitRoom) {
+  // Its far end runs on this thread: a blocking write to a full pair would
+  // wait for a reader that never gets to run.
+  const int flags = MSG_NOSIGNAL | (line.isLocalPair ? MSG_DONTWAIT : 0);
   while (!bytes.empty()) {
-    const ssize_t sent = line.isSocket ? ::send(line.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+    const ssize_t sent = line.isSocket ? ::send(line.fd, bytes.data(), bytes.size(), flags)
                                        : ::write(line.fd, bytes.data(), bytes.size());
     if (sent < 0) {
       if (errno == EINTR) continue;
+      if (line.isLocalPair && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        awaitRoom(line.fd);
+        continue;
+      }
       return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));

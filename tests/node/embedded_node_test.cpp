@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "background_node.h"
 #include "line_io.h"
 
 namespace yarnwick::node {
@@ -41,7 +42,7 @@ class EmbeddedNodeTest : public ::testing::Test {
     close(listener_);
   }
   void startNode(const std::string& extra = "", int speed = 2400) {
-    node_ = std::make_unique<EmbeddedNode>(
+    node_ = std::make_unique<testing::BackgroundNode>(
         nodeEnd_, speed, "--host irc=127.0.0.1:" + std::to_string(hostPort_) + extra);
   }
   // Dials and has the host answer; the caller has read "connect". Returns
@@ -65,7 +66,7 @@ class EmbeddedNodeTest : public ::testing::Test {
   int caller_ = -1;
   int nodeEnd_ = -1;
   int host_ = -1;
-  std::unique_ptr<EmbeddedNode> node_;
+  std::unique_ptr<testing::BackgroundNode> node_;
 };
 
 TEST_F(EmbeddedNodeTest, ACallRegistersRelaysAndIsClearedWhenTheHostCloses) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "background_node.h"
 #include "irc_server_process.h"
 #include "line_io.h"
 #include "node/program/embedded_node.h"
@@ -441,7 +442,7 @@ TEST_P(IrcServersThroughTheNode, AQuitRightAfterABurstOfLinesAlwaysReachesTheSer
   for (int round = 0; round < 5; ++round) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    auto node = std::make_unique<EmbeddedNode>(
+    auto node = std::make_unique<testing::BackgroundNode>(
         pair[1], 2400, "--host irc=127.0.0.1:" + std::to_string(server_->port()));
     Receiver callerHeard(pair[0]);
     const std::string nick = "quitter" + std::to_string(round);

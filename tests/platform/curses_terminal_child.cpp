@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
   }
   ::alarm(60);  // bounds the child's life should the test driving it fail to end it
   FaultRelay relay;
-  CursesTerminal terminal;
+  yarnwick::ThreadSleep sleep;
+  CursesTerminal terminal(sleep);
   TextConsole console(relay, terminal);
   std::ofstream keys(argv[1]);
   terminal.setTerminationHandler([&](int) {

@@ -115,7 +115,8 @@ TEST(SerialPortOpen, AnOpenThatFailsLeavesAPortWhoseEveryUseRaises52) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination + " " + c.optionText);
     RecordedFaults faults;
-    SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", c.destination}}));
+    ThreadSleep sleep;
+    SerialPort port(faults.relay, sleep, environmentOf({{"YARNWICK_COM1", c.destination}}));
     port.open(c.optionText);
     EXPECT_EQ(faults.take(), std::vector<int>{c.errorNumber});
     expectEveryUseRaises52(port, faults);
@@ -125,8 +126,10 @@ TEST(SerialPortOpen, AnOpenThatFailsLeavesAPortWhoseEveryUseRaises52) {
 TEST(SerialPortOpen, EachPortLeadsWhereItsOwnVariableSays) {
   Pty pty;
   RecordedFaults faults;
-  SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()},
-                                               {"YARNWICK_COM2", "/nonexistent/ttyS1"}}));
+  ThreadSleep sleep;
+  SerialPort port(
+      faults.relay, sleep,
+      environmentOf({{"YARNWICK_COM1", pty.slavePath()}, {"YARNWICK_COM2", "/nonexistent/ttyS1"}}));
   port.open("COM2: 2400,E,7,1,RB32767,RS,DS0");
   EXPECT_EQ(faults.take(), std::vector<int>{68});
   port.open(kOptions2400);
@@ -138,9 +141,10 @@ TEST(SerialPortOpen, EachPortLeadsWhereItsOwnVariableSays) {
 TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
   for (int portNumber : {1, 2}) {
     RecordedFaults faults;
+    ThreadSleep sleep;
     std::vector<std::string> asked;
     SerialPort port(
-        faults.relay,
+        faults.relay, sleep,
         [&](std::string_view name) {
           asked.emplace_back(name);
           return std::string();
@@ -161,7 +165,8 @@ TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
 TEST(SerialPortOpen, ClosingEndsEveryUse) {
   Pty pty;
   RecordedFaults faults;
-  SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
+  ThreadSleep sleep;
+  SerialPort port(faults.relay, sleep, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
   port.open(kOptions2400);
   ASSERT_TRUE(faults.take().empty());
   port.close();
@@ -182,7 +187,8 @@ TEST(SerialPortDevice, IsSetUpRawWithOneStopBitNoFlowControlAndTheSpeed) {
     SCOPED_TRACE(c.optionText);
     Pty pty;
     RecordedFaults faults;
-    SerialPort port(faults.relay, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
+    ThreadSleep sleep;
+    SerialPort port(faults.relay, sleep, environmentOf({{"YARNWICK_COM1", pty.slavePath()}}));
     port.open(c.optionText);
     EXPECT_TRUE(faults.take().empty());
     termios settings{};
@@ -208,7 +214,7 @@ class FarEnd : public ::testing::TestWithParam<Transport> {
   void SetUp() override {
     const bool viaPty = GetParam() == Transport::Pty;
     port_ = std::make_unique<SerialPort>(
-        faults_.relay,
+        faults_.relay, sleep_,
         environmentOf({{"YARNWICK_COM1", viaPty ? pty_.slavePath() : listener_.destination()}}));
     port_->open(kOptions2400);
     ASSERT_TRUE(faults_.take().empty());
@@ -229,6 +235,7 @@ class FarEnd : public ::testing::TestWithParam<Transport> {
   }
 
   RecordedFaults faults_;
+  ThreadSleep sleep_;
   Pty pty_;
   LoopbackListener listener_;
   std::unique_ptr<SerialPort> port_;

@@ -49,6 +49,7 @@ class LinePair : public ::testing::Test {
     }
   }
   int nearEnd() const { return ends_[0]; }
+  ThreadSleep sleep_;
   void farSends(const std::string& bytes) {
     ASSERT_EQ(::write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -58,7 +59,7 @@ class LinePair : public ::testing::Test {
 };
 
 TEST_F(LinePair, AReadLargerThanTheBufferIsServedAsItFills) {
-  SerialReceiver receiver(nearEnd(), 8);
+  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::Drop, sleep_);
   farSends("abcdefgh");
   ASSERT_TRUE(waitForCount(receiver, 8));
   // The rest is sent only once the read has emptied the full buffer.
@@ -74,7 +75,7 @@ TEST_F(LinePair, AReadLargerThanTheBufferIsServedAsItFills) {
 // As on a serial port, what a full buffer cannot take is lost and the next
 // read reports the loss.
 TEST_F(LinePair, DroppingBytesThatFindTheBufferFullRaises69AtTheNextRead) {
-  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::Drop);
+  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::Drop, sleep_);
   farSends("abcdefgh");
   ASSERT_TRUE(waitForCount(receiver, 8));
   farSends("ijkl");
@@ -98,7 +99,7 @@ TEST_F(LinePair, DroppingBytesThatFindTheBufferFullRaises69AtTheNextRead) {
 // A receiver that holds back leaves what does not fit with the far end, so
 // nothing is lost however much arrives at once.
 TEST_F(LinePair, HoldingBackKeepsEveryByteOfABurstLargerThanTheBuffer) {
-  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::HoldBack);
+  SerialReceiver receiver(nearEnd(), 8, SerialReceiver::WhenFull::HoldBack, sleep_);
   const std::string burst = "abcdefghijklmnopqrstuvwxyz0123456789";
   farSends(burst);
   ASSERT_TRUE(waitForCount(receiver, 8));
@@ -117,7 +118,8 @@ TEST(SerialReceiver, AFailedReadOfTheLineIsReportedAtTheNextReadAndReadingGoesOn
   ASSERT_GE(directory, 0);
   // Read by a thread, and read when asked (where the retry waits out the pause).
   for (const auto whenFull : {SerialReceiver::WhenFull::Drop, SerialReceiver::WhenFull::HoldBack}) {
-    SerialReceiver receiver(directory, 16, whenFull);
+    ThreadSleep sleep;
+    SerialReceiver receiver(directory, 16, whenFull, sleep);
     const SerialReceiver::Taken first = receiver.take(1);
     EXPECT_EQ(first.fault, 57);
     EXPECT_EQ(first.bytes, "");

@@ -94,8 +94,9 @@ TEST(ServerLineReader, ByteStreamsGiveTheSameLinesThroughARealPort) {
     SCOPED_TRACE(c.name);
     ++cases;
     RecordedFaults faults;
+    ThreadSleep sleep;
     LoopbackListener listener;
-    SerialPort port(faults.relay, [&](std::string_view name) {
+    SerialPort port(faults.relay, sleep, [&](std::string_view name) {
       return name == "YARNWICK_COM1" ? listener.destination() : std::string();
     });
     port.open("COM1: 19200,E,7,1,RB32767,RS,DS0");

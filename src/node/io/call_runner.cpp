@@ -530,7 +530,11 @@ Millis steadyMillis() {
 
 CallEnding serveCaller(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch) {
   CallRunner call(lineFd, core, watch);
-  bool stopSeen = false;
+  return serveUntilEnded(call, stopFd);
+}
+
+CallEnding serveUntilEnded(CallRunner& call, int stopFd) {
+  bool stopSeen = stopFd < 0;
   for (;;) {
     const Millis now = steadyMillis();
     const std::optional<CallWait> wait = call.prepare(now);

@@ -78,7 +78,9 @@ class CallRunner {
 // Milliseconds from now until `deadline` for poll (-1: no limit).
 int pollTimeout(Millis deadline, Millis now);
 
-// stopFd: polls readable when the node is to stop; -1 for never.
+// Serves the call on this thread until it has ended. stopFd: polls
+// readable when the node is to stop; -1 for never.
+CallEnding serveUntilEnded(CallRunner& call, int stopFd);
 CallEnding serveCaller(int lineFd, NodeCore& core, int stopFd, const LineWatch& watch = {});
 
 Millis steadyMillis();

@@ -1,10 +1,14 @@
 #pragma once
 // The dial-up node run inside the client: a modem, a terminal server and a
 // gateway to IRC servers, serving the far end of a local line (one end of a
-// socket pair) on a thread of its own, as a real node would at the far end
-// of a telephone line.
+// socket pair) as a real node would at the far end of a telephone line. It
+// has no thread of its own: the client serves it in its own sleeps, so a
+// line from the server wakes the client once.
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "node/io/call_runner.h"
 
 namespace yarnwick::node {
 
@@ -18,9 +22,16 @@ class EmbeddedNode {
   // cannot be read throw std::invalid_argument saying why, and the line
   // stays the caller's.
   EmbeddedNode(int lineFd, int bitsPerSecond, const std::string& options);
+  // The call ends as a hang-up of the line would: the server has the
+  // caller's last lines and a QUIT first (a second at most).
   ~EmbeddedNode();
   EmbeddedNode(const EmbeddedNode&) = delete;
   EmbeddedNode& operator=(const EmbeddedNode&) = delete;
+
+  // One step of the call, as CallRunner's: what is due, then what to wait
+  // for (nothing once the call has ended); then the events that came.
+  std::optional<CallWait> prepare(Millis now);
+  void serve(short lineEvents, short serverEvents);
 
  private:
   struct Impl;
