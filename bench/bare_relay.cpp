@@ -1,11 +1,11 @@
-// A relay that does nothing but what every paced line costs Yarnwick's default
-// set-up in wakes and system calls: a node thread that logs in to the flood
-// server, gathers its lines for the gathering time, reads them and passes them
-// over a socket pair, and a main thread that sleeps on that pair and the
-// keyboard and writes what came to its terminal as it is.
-// No parsing, no screen. Its CPU per paced line is the floor under the
-// client's figure. With "one-thread" the main thread reads the server
-// itself: the floor of a client that wakes once a line instead of twice.
+// A relay that does nothing but wake for each paced line and pass it on: a
+// node thread that logs in to the flood server, reads its lines (gathering
+// them for the gathering time, if one is given) and passes them over a socket
+// pair, and a main thread that sleeps on that pair and the keyboard and
+// writes what came to its terminal as it is: two wakes a line.
+// No parsing, no screen. With "one-thread" the main thread reads the server
+// itself, one wake a line, as Yarnwick's default set-up wakes: the floor
+// under the client's paced figure.
 //
 //   bare-relay PORT [GATHER_MS [one-thread]]   (the flood server on 127.0.0.1:PORT)
 #include <arpa/inet.h>

@@ -10,8 +10,9 @@ Every client is measured the same way, each in its own run:
              dialling the flood server) and over a TCP line (YARNWICK_COM1=tcp:...) in its own dialect.
   peak RSS   after the flood of N lines, and for Yarnwick through the node also after --big-lines
   paced      32 lines a second (what a 19,200 bit/s line carries) for --paced-seconds, CPU per line; the
-             same for a bare relay (bench/bare_relay.cpp, built beside the client), the floor that the
-             wakes of the default set-up set on this machine
+             same for a bare relay (bench/bare_relay.cpp, built beside the client) on one thread, the
+             floor that the one wake a line of the default set-up sets on this machine, and with a node
+             thread beside it, what two wakes a line cost
   latency    channel lines at 32 a second for --latency-seconds and at one a second for --slow-seconds,
              each marked with a token; the time from the line leaving the server until the client has
              written its token to its terminal (its own pty, no tmux in between): median, p99, max
@@ -368,9 +369,9 @@ class RawEcho(Client):
 
 
 class BareRelay(Client):
-    """No client at all: bench/bare_relay.cpp, a node thread that gathers the server's lines and passes
-    them over a socket pair to a main thread that writes them raw to its terminal. Its CPU per paced
-    line is what the wakes and system calls of the default set-up cost on this machine, with no work."""
+    """No client at all: bench/bare_relay.cpp, a node thread that passes the server's lines over a socket
+    pair to a main thread that writes them raw to its terminal. Its CPU per paced line is what two wakes a
+    line cost on this machine, with no work: the set-up of a client whose node has a thread of its own."""
     name = "bare relay"
     front = None
     connected = "001 joe"
@@ -382,7 +383,8 @@ class BareRelay(Client):
 
 class BareRelayAlone(BareRelay):
     """The bare relay with no node thread: the main thread reads the server itself, so a paced line wakes
-    one thread, not two. The floor of a client that served its node on the main loop's thread."""
+    one thread, not two. The floor of Yarnwick's default set-up, whose node is served in the main
+    thread's sleeps."""
     name = "bare relay, one thread"
 
     def command(self, port):
@@ -1015,11 +1017,11 @@ def main():
               cell("Yarnwick", "big", "peak MiB", "{:.1f}"))
     row(f"{PACED_RATE} lines/s for {args.paced_seconds} s, µs CPU per line", "paced", "us/line", "{:.0f}")
     row(f"{PACED_RATE} lines/s, % of a core", "paced", "core %", "{:.3f}")
-    alone("the same for a bare relay (the default set-up's wakes, no work), µs CPU per line",
-          cell("bare relay", "paced", "us/line", "{:.0f}"), ratio("paced", "us/line", "bare relay"))
-    alone("the same for a bare relay on one thread (one wake a line), µs CPU per line",
-          cell("bare relay, one thread", "paced", "us/line", "{:.0f}"),
+    alone("the same for a bare relay on one thread (the default set-up's one wake a line, no work), "
+          "µs CPU per line", cell("bare relay, one thread", "paced", "us/line", "{:.0f}"),
           ratio("paced", "us/line", "bare relay, one thread"))
+    alone("the same for a bare relay with a node thread (two wakes a line), µs CPU per line",
+          cell("bare relay", "paced", "us/line", "{:.0f}"), ratio("paced", "us/line", "bare relay"))
     def late(label, figure):
         def text(name):
             f = fig.get((name, figure))

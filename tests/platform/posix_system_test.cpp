@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/reading_guest.h"
 #include "support/recorded_faults.h"
 #include "support/temp_directory.h"
 
@@ -162,6 +163,24 @@ TEST_F(Commands, AnInterpreterThatCannotStartRaises5AfterTheTerminalIsBack) {
   PosixSystem system(relay, {}, recordingHooks(), (directory_ / "no-such-shell").string());
   system.runCommand("echo x > '" + output().string() + "'");
   EXPECT_EQ(seenAtFault, (std::vector<std::string>{"suspend", "resume", "5"}));
+}
+
+// The far end of a local line shares the program's thread: it goes on
+// being served while a command runs (and so keeps the IRC connection).
+TEST_F(Commands, WhatSharesTheThreadIsServedWhileACommandRuns) {
+  std::array<int, 2> pipeEnds{-1, -1};
+  ASSERT_EQ(::pipe(pipeEnds.data()), 0);  // inherited by the command
+  testing::ReadingGuest guest(pipeEnds[0]);
+  ThreadSleep sleep;
+  sleep.admit(guest);
+  PosixSystemHooks hooks;
+  hooks.threadSleep = &sleep;
+  PosixSystem system(faults_.relay, {}, hooks);
+  system.runCommand("printf during >&" + std::to_string(pipeEnds[1]) + "; sleep 0.3");
+  EXPECT_EQ(guest.heard, "during");
+  sleep.dismiss();
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
 }
 
 // The terminal's interrupt reaches the command, not the program.

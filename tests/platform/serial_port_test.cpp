@@ -20,6 +20,7 @@
 #include "app/embedded_node_far_end.h"
 #include "support/loopback_listener.h"
 #include "support/pseudo_terminal.h"
+#include "support/reading_guest.h"
 #include "support/recorded_faults.h"
 
 namespace yarnwick {
@@ -160,6 +161,32 @@ TEST(SerialPortOpen, AnUnsetVariableLeadsToTheEmbeddedNode) {
     EXPECT_EQ(port.transmitSpace(), 512);
     EXPECT_TRUE(faults.take().empty());
   }
+}
+
+// The far end of a local line reads only in the port's own sleeps: a send
+// larger than the line holds must let it read while it waits for room.
+TEST(SerialPortOpen, ASendLargerThanTheLocalLineHoldsReachesAFarEndServedInTheSleeps) {
+  RecordedFaults faults;
+  ThreadSleep sleep;
+  testing::ReadingGuest* farEnd = nullptr;
+  SerialPort port(faults.relay, sleep, environmentOf({}), [&](int fd, int, const std::string&) {
+    auto made = std::make_unique<testing::ReadingGuest>(fd);
+    made->ownsFd = true;
+    farEnd = made.get();
+    return made;
+  });
+  port.open(kOptions2400);
+  ASSERT_TRUE(faults.take().empty());
+  ASSERT_NE(farEnd, nullptr);
+  const std::string text(4 * 1024 * 1024, 'a');
+  port.sendText(text);
+  EXPECT_TRUE(faults.take().empty());
+  // What the line still holds reaches the far end in the next sleeps.
+  for (int turn = 0; turn < 100 && farEnd->heard.size() < text.size(); ++turn) {
+    port.awaitByte(0.01);
+  }
+  EXPECT_EQ(farEnd->heard.size(), text.size());
+  port.close();
 }
 
 TEST(SerialPortOpen, ClosingEndsEveryUse) {
