@@ -178,7 +178,7 @@ TEST(SerialPortOpen, ASendLargerThanTheLocalLineHoldsReachesAFarEndServedInTheSl
   port.open(kOptions2400);
   ASSERT_TRUE(faults.take().empty());
   ASSERT_NE(farEnd, nullptr);
-  const std::string text(4 * 1024 * 1024, 'a');
+  const std::string text(std::size_t{4} * 1024 * 1024, 'a');
   port.sendText(text);
   EXPECT_TRUE(faults.take().empty());
   // What the line still holds reaches the far end in the next sleeps.
