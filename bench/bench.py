@@ -829,6 +829,7 @@ def run_burst_listen(args, callers):
     listener.listen(1024)
     port = free_port()
     node = subprocess.Popen([node_path(args), "--listen", f"127.0.0.1:{port}", "--lines", str(callers),
+                             "--per-address", str(callers),
                              "--host", f"irc=127.0.0.1:{listener.getsockname()[1]}"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     dialled, servers = [], []
