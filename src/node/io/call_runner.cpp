@@ -257,8 +257,8 @@ void CallRunner::Call::stop() {
   phaseUntil_ = steadyMillis() + kStopWordsLimit;
 }
 
-// The node's stop, told to the caller at the line's own speed of the
-// moment: the clearing text and NO CARRIER.
+// The node's stop, told to the caller: the clearing text and NO CARRIER,
+// as fast as the line takes them, for a bounded time.
 std::optional<CallWait> CallRunner::Call::prepareStopWords(Millis now) {
   if (!toLine_.empty() && now < phaseUntil_ && writeSome(lineFd_, toLine_) && !toLine_.empty()) {
     CallWait wait;
