@@ -52,10 +52,11 @@ std::string hexDigest(X509* certificate) {
 
 class TlsConnection : public ServerConnection {
  public:
-  TlsConnection(int fd, HostAddress address) : fd_(fd), address_(std::move(address)) {}
+  TlsConnection(std::unique_ptr<TcpDial> dial, HostAddress address)
+      : dial_(std::move(dial)), address_(std::move(address)) {}
   ~TlsConnection() override;
 
-  int fd() const override { return fd_; }
+  int fd() const override { return dial_ ? dial_->fd() : fd_; }
   bool opening() const override { return stage_ != Stage::Open; }
   short events(bool output) const override;
   OpenStep finish(short revents) override;
@@ -78,7 +79,8 @@ class TlsConnection : public ServerConnection {
   // Hands what the socket has to the library; false at its end.
   bool fill(std::string& error);
 
-  int fd_;
+  std::unique_ptr<TcpDial> dial_;  // until the TCP connection is open
+  int fd_ = -1;
   HostAddress address_;
   Stage stage_ = Stage::Tcp;
   SSL_CTX* context_ = nullptr;
@@ -95,11 +97,11 @@ TlsConnection::~TlsConnection() {
   }
   SSL_free(ssl_);
   SSL_CTX_free(context_);
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
 }
 
 short TlsConnection::events(bool output) const {
-  if (stage_ == Stage::Tcp) return POLLOUT;
+  if (stage_ == Stage::Tcp) return dial_->events();
   const bool writing = !cipherOut_.empty() || (stage_ == Stage::Open && output);
   return static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
 }
@@ -142,10 +144,12 @@ std::string TlsConnection::setUp() {
 
 OpenStep TlsConnection::finish(short revents) {
   if (stage_ == Stage::Tcp) {
-    if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
-    std::string error = finishTcpConnection(fd_);
-    if (!error.empty()) return {OpenStep::Kind::Failed, std::move(error)};
-    error = setUp();
+    const TcpDial::State state = dial_->step(revents);
+    if (state == TcpDial::State::Pending) return {};
+    if (state == TcpDial::State::Failed) return {OpenStep::Kind::Failed, dial_->error()};
+    fd_ = dial_->release();
+    dial_.reset();
+    std::string error = setUp();
     if (!error.empty()) return {OpenStep::Kind::Refused, std::move(error)};
     stage_ = Stage::Handshake;
     return handshake();
@@ -255,8 +259,9 @@ bool TlsConnection::write(OutgoingBytes& pending) {
 
 }  // namespace
 
-std::unique_ptr<ServerConnection> tlsOverTcp(int fd, const HostAddress& address) {
-  return std::make_unique<TlsConnection>(fd, address);
+std::unique_ptr<ServerConnection> tlsOverTcp(std::unique_ptr<TcpDial> dial,
+                                             const HostAddress& address) {
+  return std::make_unique<TlsConnection>(std::move(dial), address);
 }
 
 }  // namespace yarnwick::node
