@@ -14,6 +14,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "node/io/server_connection.h"
 #include "node/io/tcp_dial.h"
@@ -83,7 +88,7 @@ class TlsConnection : public ServerConnection {
   int fd_ = -1;
   HostAddress address_;
   Stage stage_ = Stage::Tcp;
-  SSL_CTX* context_ = nullptr;
+  std::shared_ptr<SSL_CTX> context_;
   SSL* ssl_ = nullptr;
   BIO* incoming_ = nullptr;  // owned by ssl_
   BIO* outgoing_ = nullptr;  // owned by ssl_
@@ -96,7 +101,6 @@ TlsConnection::~TlsConnection() {
     flush();
   }
   SSL_free(ssl_);
-  SSL_CTX_free(context_);
   if (fd_ >= 0) close(fd_);
 }
 
@@ -106,21 +110,46 @@ short TlsConnection::events(bool output) const {
   return static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
 }
 
-std::string TlsConnection::setUp() {
-  context_ = SSL_CTX_new(TLS_client_method());
-  if (context_ == nullptr) return libraryError("no TLS context");
-  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-  const TlsSettings& tls = address_.tls;
-  const int loaded = tls.caFile.empty()
-                         ? SSL_CTX_set_default_verify_paths(context_)
-                         : SSL_CTX_load_verify_locations(context_, tls.caFile.c_str(), nullptr);
-  if (loaded != 1) return "cannot load trusted certificates " + tls.caFile;
-  if (!tls.certFile.empty() &&
-      (SSL_CTX_use_certificate_chain_file(context_, tls.certFile.c_str()) != 1 ||
-       SSL_CTX_use_PrivateKey_file(context_, tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
-    return "cannot load the certificate and key in " + tls.certFile;
+// The context for a pair of files (trusted certificates, the node's own
+// certificate and key), made once and shared by every connection that
+// names them: loading the system's store takes some 15 ms, too long for a
+// step of a loop that serves other calls beside this one. What cannot be
+// loaded is not kept, and is tried again at the next connection.
+std::shared_ptr<SSL_CTX> sharedContext(const TlsSettings& tls, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<SSL_CTX>> made;
+  const std::lock_guard lock(mutex);
+  const auto key = std::make_pair(tls.caFile, tls.certFile);
+  if (const auto found = made.find(key); found != made.end()) return found->second;
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!context) {
+    error = libraryError("no TLS context");
+    return nullptr;
   }
-  ssl_ = SSL_new(context_);
+  SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+  const int loaded = tls.caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get())
+                                        : SSL_CTX_load_verify_locations(
+                                              context.get(), tls.caFile.c_str(), nullptr);
+  if (loaded != 1) {
+    error = "cannot load trusted certificates " + tls.caFile;
+    return nullptr;
+  }
+  if (!tls.certFile.empty() &&
+      (SSL_CTX_use_certificate_chain_file(context.get(), tls.certFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context.get(), tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
+    error = "cannot load the certificate and key in " + tls.certFile;
+    return nullptr;
+  }
+  made.emplace(key, context);
+  return context;
+}
+
+std::string TlsConnection::setUp() {
+  const TlsSettings& tls = address_.tls;
+  std::string error;
+  context_ = sharedContext(tls, error);
+  if (!context_) return error;
+  ssl_ = SSL_new(context_.get());
   incoming_ = BIO_new(BIO_s_mem());
   outgoing_ = BIO_new(BIO_s_mem());
   if (ssl_ == nullptr || incoming_ == nullptr || outgoing_ == nullptr) {
