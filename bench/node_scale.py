@@ -210,8 +210,12 @@ def start_node(node_path, loop, callers):
     return [node], [port] * callers
 
 
-def start_socat(loop):
+def start_socat(loop, taken):
+    """taken: the ports handed out already; the system may offer one of them again."""
     port = free_port()
+    while port in taken:
+        port = free_port()
+    taken.add(port)
     return subprocess.Popen(["socat", f"TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr",
                              f"TCP:127.0.0.1:{loop.port}"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), port
@@ -227,14 +231,15 @@ def listening(port):
 
 def start_socats(loop, callers):
     """One socat per caller; one that lost its port to another program is started again on another."""
-    started = [start_socat(loop) for _ in range(callers)]
+    taken = set()
+    started = [start_socat(loop, taken) for _ in range(callers)]
     for i in range(callers):
-        end = time.monotonic() + 10
+        end = time.monotonic() + 30
         while not listening(started[i][1]):
             if started[i][0].poll() is not None or time.monotonic() > end:
                 started[i][0].kill()
-                started[i] = start_socat(loop)
-                end = time.monotonic() + 10
+                started[i] = start_socat(loop, taken)
+                end = time.monotonic() + 30
             time.sleep(0.01)
     return [r for r, _ in started], [p for _, p in started]
 

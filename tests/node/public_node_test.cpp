@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +309,64 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
         << quits[i];
   }
   close(watcher);
+}
+
+// Sends the host's lines of chat to `host` for `seconds`, as fast as the
+// node takes them.
+void floodFor(int host, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::string chunk;
+  for (int i = 0; i < 500; ++i) {
+    chunk +=
+        ":bob!b@h PRIVMSG #pc :flood line " + std::to_string(i) + " to a caller not reading\r\n";
+  }
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{host, POLLOUT, 0};
+    if (::poll(&p, 1, 100) != 1) continue;
+    if (::send(host, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+        errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+TEST(ListeningNodeOneLoop, ManyCallersGetTheirLinesBesideOneThatReadsNothingAndAllEndOnStop) {
+  constexpr int kCallers = 20;
+  NodeAndHost setup({"--lines", "24", "--per-address", "24"});
+  ASSERT_GT(setup.port, 0);
+  std::vector<std::unique_ptr<TcpCaller>> callers;
+  std::vector<int> hosts;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.push_back(std::make_unique<TcpCaller>(setup.port));
+    callers.back()->dialToHost();
+    hosts.push_back(setup.hostAccepts());
+    ASSERT_GE(hosts.back(), 0) << "caller " << i << " reached the host";
+    callers.back()->heard.until("connect\r\n");
+  }
+
+  // The first caller stops reading while its host floods it; every other
+  // caller is still served at once, round after round.
+  std::thread flood(floodFor, hosts[0], 3.0);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 1; i < kCallers; ++i) {
+      writeAll(hosts[static_cast<std::size_t>(i)],
+               ":srv 001 joe :Hi " + std::to_string(round) + "\r\n");
+    }
+    for (int i = 1; i < kCallers; ++i) {
+      const std::string expected = "NOTICE * :*** Hi " + std::to_string(round);
+      EXPECT_EQ(callers[static_cast<std::size_t>(i)]->heard.line(expected, 2000), expected)
+          << "caller " << i;
+    }
+  }
+  flood.join();
+
+  EXPECT_TRUE(setup.node.endsWithin(SIGTERM, 2.0)) << "the node is gone within two seconds";
+  for (int i = 1; i < kCallers; ++i) {
+    TcpCaller& caller = *callers[static_cast<std::size_t>(i)];
+    EXPECT_EQ(caller.heard.line("NO CARRIER", 1000), "NO CARRIER") << "caller " << i;
+    EXPECT_TRUE(caller.heard.ends(1000)) << "caller " << i;
+  }
+  for (const int host : hosts) close(host);
 }
 
 // The node's log once it holds `text` `times` times.

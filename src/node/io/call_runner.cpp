@@ -110,6 +110,8 @@ struct CallRunner::Call {
   void logEnd(std::string_view reason);
   void readRestOfLine();
   void takeFromCaller(std::string bytes);
+  // Says in the wait which server descriptor is open (CallWait::serverId).
+  void markServer(CallWait& wait);
 
   int lineFd_;
   NodeCore& core_;
@@ -134,11 +136,14 @@ struct CallRunner::Call {
   LinePace toCallerPace_;
   LinePace fromCallerPace_;
   std::string hangUpWhy_;  // why the node dropped the line
+  std::uint64_t serverId_ = 0;
+  int markedServerFd_ = -1;  // the server's descriptor when serverId_ was last given
 };
 
 void CallRunner::Call::closeServer() {
   gatherUntil_ = 0;
   server_.reset();
+  markedServerFd_ = -1;
   toServer_.clear();
   backlog_.clear();
 }
@@ -150,7 +155,7 @@ bool CallRunner::Call::serverOpen() const {
 void CallRunner::Call::openServer(const HostAddress& address, NodeOutput& out) {
   closeServer();
   std::string error;
-  server_ = openServerConnection(address, error);
+  server_ = openServerConnection(address, error, watch_.lookUp);
   if (!server_) {
     NodeOutput failed;
     core_.serverFailed(error, failed);
@@ -432,6 +437,20 @@ void CallRunner::Call::begin() {
   apply(opened);
 }
 
+void CallRunner::Call::markServer(CallWait& wait) {
+  if (!server_) {
+    wait.serverId = 0;
+    return;
+  }
+  // A descriptor other than the one marked is a new one, and so is the
+  // first after a closed connection, whatever its number.
+  if (server_->fd() != markedServerFd_) {
+    ++serverId_;
+    markedServerFd_ = server_->fd();
+  }
+  wait.serverId = serverId_;
+}
+
 std::optional<CallWait> CallRunner::Call::prepare(Millis now) {
   // A phase that is over hands on to the next; phases only go forward.
   while (phase_ != Phase::Ended) {
@@ -449,7 +468,10 @@ std::optional<CallWait> CallRunner::Call::prepare(Millis now) {
       case Phase::Ended:
         break;
     }
-    if (wait) return wait;
+    if (wait) {
+      markServer(*wait);
+      return wait;
+    }
   }
   return std::nullopt;
 }

@@ -7,12 +7,14 @@
 // thread to itself.
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "node/call/node_core.h"
+#include "node/io/host_lookup.h"
 
 namespace yarnwick::node {
 
@@ -38,6 +40,9 @@ struct LineWatch {
   // Takes the call's lines for the operator's log (events, the end with
   // its figures); empty: nothing is logged.
   std::function<void(std::string_view)> log;
+  // How the server's host name is looked up (on a thread of its own, so
+  // that the call's thread is never held up); empty: the system's resolver.
+  NameLookup lookUp;
 };
 
 // What a call waits for before its next step: the line's and the server's
@@ -47,6 +52,14 @@ struct CallWait {
   pollfd line{-1, 0, 0};
   pollfd server{-1, 0, 0};
   Millis deadline = -1;
+  // Which of the call's server descriptors is open (0: none): it changes
+  // whenever the server's descriptor is a new one, the one before having
+  // been closed, even where the new one has the same number. A wait that
+  // is kept from one step to the next (epoll) knows from it whether its
+  // entry for the server is still the one it had; while it stays the same
+  // and `server` has no descriptor, the one it had is still open, just not
+  // waited on.
+  std::uint64_t serverId = 0;
 };
 
 class CallRunner {

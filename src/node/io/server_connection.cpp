@@ -10,20 +10,23 @@ namespace {
 
 class PlainConnection : public ServerConnection {
  public:
-  explicit PlainConnection(int fd) : fd_(fd) {}
-  ~PlainConnection() override { close(fd_); }
+  explicit PlainConnection(std::unique_ptr<TcpDial> dial) : dial_(std::move(dial)) {}
+  ~PlainConnection() override {
+    if (fd_ >= 0) close(fd_);
+  }
 
-  int fd() const override { return fd_; }
-  bool opening() const override { return opening_; }
+  int fd() const override { return dial_ ? dial_->fd() : fd_; }
+  bool opening() const override { return dial_ != nullptr; }
   short events(bool output) const override {
-    if (opening_) return POLLOUT;
+    if (dial_) return dial_->events();
     return static_cast<short>(POLLIN | (output ? POLLOUT : 0));
   }
   OpenStep finish(short revents) override {
-    if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
-    std::string error = finishTcpConnection(fd_);
-    if (!error.empty()) return {OpenStep::Kind::Failed, std::move(error)};
-    opening_ = false;
+    const TcpDial::State state = dial_->step(revents);
+    if (state == TcpDial::State::Pending) return {};
+    if (state == TcpDial::State::Failed) return {OpenStep::Kind::Failed, dial_->error()};
+    fd_ = dial_->release();
+    dial_.reset();
     return {OpenStep::Kind::Open, {}};
   }
   OpenStep timedOut() const override { return {OpenStep::Kind::Failed, "no answer"}; }
@@ -33,21 +36,22 @@ class PlainConnection : public ServerConnection {
   bool write(OutgoingBytes& pending) override { return writeSome(fd_, pending); }
 
  private:
-  int fd_;
-  bool opening_ = true;
+  std::unique_ptr<TcpDial> dial_;  // until the connection is open
+  int fd_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<ServerConnection> openServerConnection(const HostAddress& address,
-                                                       std::string& error) {
-  PendingConnection pending = startTcpConnection(address);
-  if (pending.fd < 0) {
-    error = pending.error;
+                                                       std::string& error,
+                                                       const NameLookup& lookup) {
+  auto dial = std::make_unique<TcpDial>(address, lookup);
+  if (dial->state() == TcpDial::State::Failed) {
+    error = dial->error();
     return nullptr;
   }
-  if (address.tls.enabled) return tlsOverTcp(pending.fd, address);
-  return std::make_unique<PlainConnection>(pending.fd);
+  if (address.tls.enabled) return tlsOverTcp(std::move(dial), address);
+  return std::make_unique<PlainConnection>(std::move(dial));
 }
 
 }  // namespace yarnwick::node

@@ -7,6 +7,7 @@
 
 #include "node/common/host_table.h"
 #include "node/io/descriptor_io.h"
+#include "node/io/host_lookup.h"
 
 namespace yarnwick::node {
 
@@ -24,6 +25,8 @@ class ServerConnection {
  public:
   virtual ~ServerConnection() = default;  // closes the connection
 
+  // The descriptor to wait on; it may change while the connection opens
+  // (a lookup's, then the socket's), never to the number of the one before.
   virtual int fd() const = 0;
   virtual bool opening() const = 0;
   // The poll events to wait for; `output`: bytes are waiting to be written.
@@ -38,12 +41,17 @@ class ServerConnection {
   virtual bool write(OutgoingBytes& pending) = 0;
 };
 
-// The connection the address asks for, on its way; on a failure at once no
-// connection and the reason.
+class TcpDial;
+
+// The connection the address asks for, on its way (a host name being
+// looked up through `lookup`); on a failure at once no connection and the
+// reason.
 std::unique_ptr<ServerConnection> openServerConnection(const HostAddress& address,
-                                                       std::string& error);
+                                                       std::string& error,
+                                                       const NameLookup& lookup = {});
 
 // The TLS form over a TCP connection on its way (tls_connection.cpp).
-std::unique_ptr<ServerConnection> tlsOverTcp(int fd, const HostAddress& address);
+std::unique_ptr<ServerConnection> tlsOverTcp(std::unique_ptr<TcpDial> dial,
+                                             const HostAddress& address);
 
 }  // namespace yarnwick::node

@@ -14,6 +14,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "node/io/server_connection.h"
 #include "node/io/tcp_dial.h"
@@ -52,10 +57,11 @@ std::string hexDigest(X509* certificate) {
 
 class TlsConnection : public ServerConnection {
  public:
-  TlsConnection(int fd, HostAddress address) : fd_(fd), address_(std::move(address)) {}
+  TlsConnection(std::unique_ptr<TcpDial> dial, HostAddress address)
+      : dial_(std::move(dial)), address_(std::move(address)) {}
   ~TlsConnection() override;
 
-  int fd() const override { return fd_; }
+  int fd() const override { return dial_ ? dial_->fd() : fd_; }
   bool opening() const override { return stage_ != Stage::Open; }
   short events(bool output) const override;
   OpenStep finish(short revents) override;
@@ -78,10 +84,11 @@ class TlsConnection : public ServerConnection {
   // Hands what the socket has to the library; false at its end.
   bool fill(std::string& error);
 
-  int fd_;
+  std::unique_ptr<TcpDial> dial_;  // until the TCP connection is open
+  int fd_ = -1;
   HostAddress address_;
   Stage stage_ = Stage::Tcp;
-  SSL_CTX* context_ = nullptr;
+  std::shared_ptr<SSL_CTX> context_;
   SSL* ssl_ = nullptr;
   BIO* incoming_ = nullptr;  // owned by ssl_
   BIO* outgoing_ = nullptr;  // owned by ssl_
@@ -94,31 +101,55 @@ TlsConnection::~TlsConnection() {
     flush();
   }
   SSL_free(ssl_);
-  SSL_CTX_free(context_);
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
 }
 
 short TlsConnection::events(bool output) const {
-  if (stage_ == Stage::Tcp) return POLLOUT;
+  if (stage_ == Stage::Tcp) return dial_->events();
   const bool writing = !cipherOut_.empty() || (stage_ == Stage::Open && output);
   return static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
 }
 
-std::string TlsConnection::setUp() {
-  context_ = SSL_CTX_new(TLS_client_method());
-  if (context_ == nullptr) return libraryError("no TLS context");
-  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-  const TlsSettings& tls = address_.tls;
-  const int loaded = tls.caFile.empty()
-                         ? SSL_CTX_set_default_verify_paths(context_)
-                         : SSL_CTX_load_verify_locations(context_, tls.caFile.c_str(), nullptr);
-  if (loaded != 1) return "cannot load trusted certificates " + tls.caFile;
-  if (!tls.certFile.empty() &&
-      (SSL_CTX_use_certificate_chain_file(context_, tls.certFile.c_str()) != 1 ||
-       SSL_CTX_use_PrivateKey_file(context_, tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
-    return "cannot load the certificate and key in " + tls.certFile;
+// The context for a pair of files (trusted certificates, the node's own
+// certificate and key), made once and shared by every connection that
+// names them: loading the system's store takes some 15 ms, too long for a
+// step of a loop that serves other calls beside this one. What cannot be
+// loaded is not kept, and is tried again at the next connection.
+std::shared_ptr<SSL_CTX> sharedContext(const TlsSettings& tls, std::string& error) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<SSL_CTX>> made;
+  const std::lock_guard lock(mutex);
+  const auto key = std::make_pair(tls.caFile, tls.certFile);
+  if (const auto found = made.find(key); found != made.end()) return found->second;
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!context) {
+    error = libraryError("no TLS context");
+    return nullptr;
   }
-  ssl_ = SSL_new(context_);
+  SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+  const int loaded = tls.caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get())
+                                        : SSL_CTX_load_verify_locations(
+                                              context.get(), tls.caFile.c_str(), nullptr);
+  if (loaded != 1) {
+    error = "cannot load trusted certificates " + tls.caFile;
+    return nullptr;
+  }
+  if (!tls.certFile.empty() &&
+      (SSL_CTX_use_certificate_chain_file(context.get(), tls.certFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context.get(), tls.certFile.c_str(), SSL_FILETYPE_PEM) != 1)) {
+    error = "cannot load the certificate and key in " + tls.certFile;
+    return nullptr;
+  }
+  made.emplace(key, context);
+  return context;
+}
+
+std::string TlsConnection::setUp() {
+  const TlsSettings& tls = address_.tls;
+  std::string error;
+  context_ = sharedContext(tls, error);
+  if (!context_) return error;
+  ssl_ = SSL_new(context_.get());
   incoming_ = BIO_new(BIO_s_mem());
   outgoing_ = BIO_new(BIO_s_mem());
   if (ssl_ == nullptr || incoming_ == nullptr || outgoing_ == nullptr) {
@@ -142,10 +173,12 @@ std::string TlsConnection::setUp() {
 
 OpenStep TlsConnection::finish(short revents) {
   if (stage_ == Stage::Tcp) {
-    if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return {};
-    std::string error = finishTcpConnection(fd_);
-    if (!error.empty()) return {OpenStep::Kind::Failed, std::move(error)};
-    error = setUp();
+    const TcpDial::State state = dial_->step(revents);
+    if (state == TcpDial::State::Pending) return {};
+    if (state == TcpDial::State::Failed) return {OpenStep::Kind::Failed, dial_->error()};
+    fd_ = dial_->release();
+    dial_.reset();
+    std::string error = setUp();
     if (!error.empty()) return {OpenStep::Kind::Refused, std::move(error)};
     stage_ = Stage::Handshake;
     return handshake();
@@ -255,8 +288,9 @@ bool TlsConnection::write(OutgoingBytes& pending) {
 
 }  // namespace
 
-std::unique_ptr<ServerConnection> tlsOverTcp(int fd, const HostAddress& address) {
-  return std::make_unique<TlsConnection>(fd, address);
+std::unique_ptr<ServerConnection> tlsOverTcp(std::unique_ptr<TcpDial> dial,
+                                             const HostAddress& address) {
+  return std::make_unique<TlsConnection>(std::move(dial), address);
 }
 
 }  // namespace yarnwick::node

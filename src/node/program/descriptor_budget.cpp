@@ -6,8 +6,11 @@ namespace yarnwick::node {
 namespace {
 
 // Standard input and output, the stop signals, the listening socket, the
-// descriptor held in reserve, and a few for the moments a call opens a
-// file (a CA store, the resolver's configuration).
+// descriptor held in reserve, the call loop's epoll set and its wake-up,
+// and a few for the moments a call opens a file (a CA store, the
+// resolver's configuration) or takes its socket while its lookup's
+// descriptor is still open. A call's lookup waits on one descriptor in
+// place of its server's socket.
 constexpr rlim_t kNodeOwn = 10;
 constexpr rlim_t kPerCall = 2;
 

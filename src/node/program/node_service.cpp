@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "node/call/text_codec.h"
+#include "node/io/call_loop.h"
 #include "node/io/call_runner.h"
 #include "node/program/call_board.h"
 #include "node/program/call_log.h"
@@ -46,6 +47,32 @@ LineWatch watchFor(const NodeOptions& options, std::function<void(std::string_vi
   return watch;
 }
 
+// A call on a TCP line, with what its runner needs beside it; the line's
+// descriptor is closed once the call is gone.
+class TcpCall : public LoopCall {
+ public:
+  TcpCall(int fd, const NodeOptions& options, const NodeSettings& settings,
+          std::function<void(std::string_view)> log)
+      : line_{fd},
+        codec_(lineCharset(options)),
+        core_(settings, codec_, [&options] { return configuredSpeed(options); }),
+        watch_(watchFor(options, std::move(log), options.telnet)),
+        runner_(fd, core_, watch_) {}
+
+  CallRunner& runner() override { return runner_; }
+
+ private:
+  struct Line {
+    int fd;
+    ~Line() { close(fd); }
+  };
+  Line line_;
+  TextCodec codec_;
+  NodeCore core_;
+  LineWatch watch_;
+  CallRunner runner_;
+};
+
 }  // namespace
 
 void servePty(const NodeOptions& options, int stopFd,
@@ -75,7 +102,7 @@ void serveTcp(const NodeOptions& options, int stopFd,
   NodeSettings settings = options.settings;
   settings.idleLimit = static_cast<Millis>(options.idleSeconds) * 1000;
   const CallLog log(options.quiet);
-  CallBoard calls;
+  CallBoard calls(stopFd);
   ready(std::to_string(listener.port()));
   while (true) {
     const TcpCaller caller = listener.acceptCaller(stopFd, [&log](const TcpCaller& away) {
@@ -89,12 +116,9 @@ void serveTcp(const NodeOptions& options, int stopFd,
       turnAway(caller.fd);
       continue;
     }
-    calls.start(caller.address, [&options, &log, settings, fd = caller.fd, stopFd, from](int line) {
-      const TextCodec codec(lineCharset(options));
-      NodeCore core(settings, codec, [&] { return configuredSpeed(options); });
+    calls.start(caller.address, [&](int line) {
       log.write(line, "call from " + from);
-      serveCaller(fd, core, stopFd, watchFor(options, log.forLine(line), options.telnet));
-      close(fd);
+      return std::make_unique<TcpCall>(caller.fd, options, settings, log.forLine(line));
     });
     firstCallTaken(settings);
   }
