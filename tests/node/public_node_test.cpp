@@ -288,6 +288,13 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
   }
 
   EXPECT_TRUE(node.endsWithin(SIGTERM, 2.0)) << "the node is gone within two seconds";
+  // The log's writer wrote the calls' last lines before the node ended.
+  const std::string log = node.log();
+  for (const char* line : {"line 1", "line 2"}) {
+    EXPECT_TRUE(testing::globMatch(
+        std::string("*") + line + ": call ended after * s, *: node shutting down\n*", log))
+        << log;
+  }
   for (auto& caller : callers) {
     EXPECT_EQ(caller->heard.line("%Call cleared - node shutting down", 1000),
               "%Call cleared - node shutting down");
