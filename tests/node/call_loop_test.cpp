@@ -10,58 +10,23 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "held_lookup.h"
 #include "line_io.h"
 
 namespace yarnwick::node {
 namespace {
 
+using testing::HeldLookup;
 using testing::Receiver;
 using testing::writeAll;
-
-// A lookup the test holds up until it lets it go; it answers with the
-// test's own host on 127.0.0.1, whatever the name.
-class HeldLookup {
- public:
-  explicit HeldLookup(int port) : port_(std::to_string(port)) {}
-
-  NameLookup function() {
-    return [this](const std::string& host, const std::string&) {
-      std::unique_lock lock(mutex_);
-      asked_.push_back(host);
-      changed_.notify_all();
-      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
-      return *numericLookup("127.0.0.1", port_);
-    };
-  }
-  bool askedWithin(int millis) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(millis),
-                             [this] { return !asked_.empty(); });
-  }
-  std::vector<std::string> asked() {
-    const std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  void release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::string port_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> asked_;
-  bool released_ = false;
-};
 
 // One caller's call, its line a socket pair: the test holds the far end.
 class PairCall : public LoopCall {
@@ -154,6 +119,78 @@ TEST(CallLoop, ACallWhoseHostNameTakesLongToLookUpHoldsNoOtherCallUp) {
   EXPECT_EQ(running.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   ::close(heldHost);
   ::close(otherHost);
+  ::close(host);
+  ::close(stop);
+}
+
+// What a call logs, taken on the loop's thread and read on the test's.
+class TakenLog {
+ public:
+  std::function<void(std::string_view)> function() {
+    return [this](std::string_view line) {
+      const std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> lines() {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// With every place for a lookup held, a caller hears the host was not
+// reached and why, as for a name that cannot be found, and the log says
+// so; once the lookups are let go, the caller reaches its host.
+TEST(CallLoop, ACallerWhoseLookupFindsNoPlaceHearsTheHostUnreachableUntilPlacesAreFree) {
+  int hostPort = 0;
+  const int host = testing::listenOnLoopback(hostPort);
+  HeldLookup lookup(hostPort);
+  auto holding = testing::lookUpMany(HostLookup::kMostInFlight, "hung.example", lookup.function());
+  ASSERT_TRUE(lookup.askedWithin(5000, HostLookup::kMostInFlight));
+
+  NodeSettings settings;
+  settings.terminal.hosts = {{"slow", HostAddress("slow.example", std::to_string(hostPort))}};
+  TakenLog log;
+  LineWatch watch;
+  watch.lookUp = lookup.function();
+  watch.log = log.function();
+  const int stop = ::eventfd(0, EFD_CLOEXEC);
+  CallLoop loop(stop);
+  auto running = std::async(std::launch::async, [&loop] { loop.run(); });
+  Line line;
+  loop.add(std::make_unique<PairCall>(line.node, settings, watch));
+
+  writeAll(line.caller, "ATDT5551234\r");
+  line.heard.until("Which Host? ");
+  writeAll(line.caller, "telnetslow\r");
+  EXPECT_EQ(line.heard.line("%Host unreachable: too many host lookups at once", 3000),
+            "%Host unreachable: too many host lookups at once");
+  line.heard.until("Which Host? ", 3000);
+  const std::string notReached = "host not reached: slow.example:" + std::to_string(hostPort) +
+                                 ": too many host lookups at once";
+  EXPECT_EQ(log.lines(), std::vector<std::string>{notReached});
+
+  // The held lookups are let go and answer (their places are free once
+  // they have): the caller's next try reaches its host.
+  lookup.release();
+  for (auto& held : holding) {
+    pollfd p{held->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 3000), 1) << "a held lookup answers once let go";
+  }
+  holding.clear();
+  writeAll(line.caller, "telnetslow\r");
+  const int reached = testing::acceptWithin(host, 3000);
+  EXPECT_GE(reached, 0) << "the caller reached its host";
+  line.heard.until("connect\r\n", 3000);
+
+  eventfd_write(stop, 1);
+  loop.close();
+  EXPECT_EQ(running.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  ::close(reached);
   ::close(host);
   ::close(stop);
 }

@@ -19,10 +19,11 @@ namespace yarnwick::node::testing {
 
 class NodeProcess {
  public:
-  explicit NodeProcess(std::vector<std::string> arguments) {
+  // errorFd: where the node's standard error goes instead of its log.
+  explicit NodeProcess(std::vector<std::string> arguments, int errorFd = -1) {
     arguments.insert(arguments.begin(), std::string(YARNWICK_BINARY_DIR) + "/yarnwick-node");
     log_ = (dir_.path() / "node.log").string();
-    pid_ = yarnwick::testing::spawnLogged(arguments, log_);
+    pid_ = yarnwick::testing::spawnLogged(arguments, log_, "", errorFd);
     EXPECT_GT(pid_, 0);
   }
   ~NodeProcess() {

@@ -1,11 +1,13 @@
 // The node as a terminal server open to callers it does not know: a line
 // is not held by silence, and no address takes every line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -288,6 +290,13 @@ TEST(ListeningNodeStop, SigtermEndsEveryCallWithAQuitAndNoCarrierWithinTwoSecond
   }
 
   EXPECT_TRUE(node.endsWithin(SIGTERM, 2.0)) << "the node is gone within two seconds";
+  // The log's writer wrote the calls' last lines before the node ended.
+  const std::string log = node.log();
+  for (const char* line : {"line 1", "line 2"}) {
+    EXPECT_TRUE(testing::globMatch(
+        std::string("*") + line + ": call ended after * s, *: node shutting down\n*", log))
+        << log;
+  }
   for (auto& caller : callers) {
     EXPECT_EQ(caller->heard.line("%Call cleared - node shutting down", 1000),
               "%Call cleared - node shutting down");
@@ -458,6 +467,32 @@ TEST(CallLog, SaysWhenTheNodeHungUpASilentCallerAndIsSilentWhenQuiet) {
     EXPECT_TRUE(silent.heard.ends(4000));
   }
   EXPECT_EQ(quiet.node.log().find("line 1"), std::string::npos) << quiet.node.log();
+}
+
+// A journal that stops reading: the node's standard error is a pipe that
+// nobody reads. Once it is full, callers are still served, and a stop
+// still ends the node within two seconds.
+TEST(CallLog, ANodeWhoseStandardErrorTakesNothingStillServesItsCallersAndStopsInTime) {
+  std::array<int, 2> pipe{-1, -1};
+  ASSERT_EQ(::pipe2(pipe.data(), O_CLOEXEC), 0);
+  ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
+  NodeProcess node({"--listen", "127.0.0.1:0", "--lines", "8", "--per-address", "8"}, pipe[1]);
+  const int port = node.listeningPort();
+  ASSERT_GT(port, 0);
+  // Each call logs two lines of some 60 bytes or more: these fill the pipe
+  // several times over.
+  for (int i = 0; i < 100 && !HasFailure(); ++i) {
+    TcpCaller caller(port);
+    writeAll(caller.fd, "ATDT5551234\r");
+    caller.heard.until("Which Host? ", 3000);
+  }
+  TcpCaller last(port);
+  writeAll(last.fd, "ATDT5551234\r");
+  last.heard.until("Which Host? ", 3000);
+  EXPECT_TRUE(node.endsWithin(SIGTERM, 2.0)) << "the node is gone within two seconds";
+  EXPECT_EQ(last.heard.line("NO CARRIER", 1000), "NO CARRIER");
+  ::close(pipe[0]);
+  ::close(pipe[1]);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

@@ -128,7 +128,7 @@ int connectLoopback(int port) {
 }
 
 int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
-                const std::string& workingDirectory) {
+                const std::string& workingDirectory, int errorFd) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -138,7 +138,7 @@ int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                    0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_adddup2(&actions, errorFd >= 0 ? errorFd : 1, 2);
   if (!workingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   }

@@ -17,10 +17,11 @@ int freeLoopbackPort();
 int connectLoopback(int port);
 
 // Starts the program (the first argument, a path) reading nothing and
-// adding both its outputs to the log file, in the working directory when
-// one is given; its process id, or -1.
+// adding both its outputs to the log file (its standard error to errorFd
+// instead when one is given), in the working directory when one is given;
+// its process id, or -1.
 int spawnLogged(std::vector<std::string> arguments, const std::string& logPath,
-                const std::string& workingDirectory = "");
+                const std::string& workingDirectory = "", int errorFd = -1);
 // Asks the process to end, kills it if it has not within two seconds, and
 // reaps it.
 void stopProcess(int pid);

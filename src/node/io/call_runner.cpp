@@ -160,6 +160,7 @@ void CallRunner::Call::openServer(const HostAddress& address, NodeOutput& out) {
     NodeOutput failed;
     core_.serverFailed(error, failed);
     out.toCaller += failed.toCaller;
+    out.events.insert(out.events.end(), failed.events.begin(), failed.events.end());
     return;
   }
   connectDeadline_ = steadyMillis() + kConnectLimit;
@@ -172,12 +173,12 @@ void CallRunner::Call::refused(const OpenStep& step, NodeOutput& out) {
 }
 
 void CallRunner::Call::apply(NodeOutput& out) {
+  if (out.closeServer) closeServer();
+  if (out.hangUpLine && !std::exchange(lineDropped_, true)) hangUpWhy_ = out.hangUpWhy;
+  if (out.openServer) openServer(*out.openServer, out);  // a failure at once is an event too
   if (watch_.log) {
     for (const std::string& event : out.events) watch_.log(event);
   }
-  if (out.closeServer) closeServer();
-  if (out.hangUpLine && !std::exchange(lineDropped_, true)) hangUpWhy_ = out.hangUpWhy;
-  if (out.openServer) openServer(*out.openServer, out);
   if (watch_.telnet) {
     toLine_.add(TelnetFilter::toCaller(out.toCaller));
   } else {

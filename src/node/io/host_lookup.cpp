@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -37,6 +38,18 @@ LookupAnswer lookUp(const std::string& host, const std::string& port, int flags)
   freeaddrinfo(found);
   if (answer.addresses.empty()) answer.error = "no address";
   return answer;
+}
+
+// Lookups whose threads have not ended (see kMostInFlight).
+std::atomic<int> lookupsInFlight{0};
+
+// Takes a place among the lookups in flight; false when there is none.
+bool takeLookupPlace() {
+  int now = lookupsInFlight.load();
+  do {
+    if (now >= HostLookup::kMostInFlight) return false;
+  } while (!lookupsInFlight.compare_exchange_weak(now, now + 1));
+  return true;
 }
 
 }  // namespace
@@ -74,12 +87,21 @@ HostLookup::HostLookup(const std::string& host, const std::string& port, const N
     shared_->answer = LookupAnswer{{}, std::strerror(errno)};
     return;
   }
+  if (!takeLookupPlace()) {
+    shared_->deliver(LookupAnswer{{}, kTooMany});
+    return;
+  }
   NameLookup look = lookup ? lookup : NameLookup(systemLookup);
   try {
+    // The place is given back once the answer is handed over, so that an
+    // owner who has its answer can look up again at once.
     std::thread([shared = shared_, look = std::move(look), host, port] {
-      shared->deliver(look(host, port));
+      LookupAnswer answer = look(host, port);
+      lookupsInFlight.fetch_sub(1);
+      shared->deliver(std::move(answer));
     }).detach();
   } catch (const std::system_error& e) {
+    lookupsInFlight.fetch_sub(1);
     shared_->deliver(LookupAnswer{{}, e.what()});
   }
 }

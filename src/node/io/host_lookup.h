@@ -40,6 +40,15 @@ std::optional<LookupAnswer> numericLookup(const std::string& host, const std::st
 
 class HostLookup {
  public:
+  // The most lookups whose threads run at once, abandoned ones included.
+  // An abandoned lookup keeps its thread until the resolver gives up (up to
+  // about 30 s), so a caller who redials and names a host whose lookup
+  // hangs could otherwise pile up threads without end; an honest lookup is
+  // a moment's work, so this many at once is far more than callers need.
+  static constexpr int kMostInFlight = 64;
+  // Why a lookup beyond them fails at once.
+  static constexpr const char* kTooMany = "too many host lookups at once";
+
   HostLookup(const std::string& host, const std::string& port, const NameLookup& lookup);
   // An unfinished lookup is abandoned: its thread ends on its own and its
   // answer goes nowhere.
