@@ -60,18 +60,28 @@ TEST(OutgoingBytes, BeyondTheLimitOldWholeLinesGoAndOneNoteSaysHowMany) {
 }
 
 TEST(OutgoingBytes, TheLineUnderWayIsFinishedBeforeTheNote) {
-  OutgoingBytes out;
-  out.add(numberedLines(0, 100));
-  out.written(3);  // "lin" of line 0 has gone out
-  out.add(numberedLines(100, 100));
-  out.capAt(300);
-  const std::string got = "lin" + drain(out, 5);
-  ASSERT_EQ(got.rfind("line 0\r\n", 0), 0u) << got;
-  const std::string rest = got.substr(8);
-  const std::size_t kept = firstNumbered(rest);
-  const int firstKept = std::stoi(rest.substr(kept + 5));
-  EXPECT_EQ(rest.substr(0, kept), lostLinesNotice(static_cast<std::size_t>(firstKept - 1)));
-  EXPECT_EQ(rest.substr(kept), numberedLines(firstKept, 200 - firstKept));
+  // A few bytes of the first line gone out, or so much that the written
+  // part has been given back in the middle of a line.
+  for (const std::size_t gone : {std::size_t{3}, std::size_t{5003}}) {
+    SCOPED_TRACE(gone);
+    OutgoingBytes out;
+    const std::string first = numberedLines(0, 1000);
+    out.add(first);
+    out.written(gone);
+    out.add(numberedLines(1000, 100));
+    out.capAt(300);
+    const std::string got = first.substr(0, gone) + drain(out, 5);
+    const std::size_t underWayEnd = first.find("\r\n", gone) + 2;
+    ASSERT_EQ(got.substr(0, underWayEnd), first.substr(0, underWayEnd)) << got;
+    const std::string rest = got.substr(underWayEnd);
+    const std::size_t kept = firstNumbered(rest);
+    ASSERT_NE(kept, std::string::npos) << rest;
+    const int firstKept = std::stoi(rest.substr(kept + 5));
+    const int linesOut = std::stoi(first.substr(first.rfind("line ", underWayEnd - 3) + 5)) + 1;
+    EXPECT_EQ(rest.substr(0, kept),
+              lostLinesNotice(static_cast<std::size_t>(firstKept - linesOut)));
+    EXPECT_EQ(rest.substr(kept), numberedLines(firstKept, 1100 - firstKept));
+  }
 }
 
 TEST(OutgoingBytes, LossesBeforeTheNoteGoesOutAddUpInOneNote) {

@@ -27,6 +27,7 @@ void OutgoingBytes::written(std::size_t count) {
     notice_.erase(0, std::min(count, notice_.size()));
   } else {
     at_ = std::min(at_ + count, lost_ > 0 ? noticeAt_ : bytes_.size());
+    if (count > 0 && at_ > 0) midLine_ = bytes_[at_ - 1] != '\n';
   }
   settleNotice();
   compact();
@@ -38,6 +39,7 @@ void OutgoingBytes::clear() {
   at_ = 0;
   lost_ = 0;
   noticeAt_ = 0;
+  midLine_ = false;
 }
 
 void OutgoingBytes::settleNotice() {
@@ -56,7 +58,7 @@ void OutgoingBytes::compact() {
 
 std::size_t OutgoingBytes::endOfLineUnderWay() const {
   if (lost_ > 0) return noticeAt_;  // whole lines follow the earlier loss
-  if (!notice_.empty() || at_ == 0 || bytes_[at_ - 1] == '\n') return at_;
+  if (!notice_.empty() || !midLine_) return at_;
   const std::size_t lf = bytes_.find('\n', at_);
   return lf == std::string::npos ? bytes_.size() : lf + 1;
 }

@@ -42,6 +42,9 @@ class OutgoingBytes {
   std::string notice_;        // the "lost" line, written before bytes_[at_]
   std::size_t lost_ = 0;      // lines dropped and not yet reported
   std::size_t noticeAt_ = 0;  // where their notice goes, while lost_ > 0
+  // The last byte written did not end a line. Kept apart from bytes_: the
+  // written part is given back (compact) wherever the writing stopped.
+  bool midLine_ = false;
 };
 
 // The line that stands for `count` dropped lines.
