@@ -11,7 +11,9 @@
 namespace yarnwick::node {
 namespace {
 
-constexpr std::size_t kReadSize = 4096;
+// A flood is taken in steps of this much: each read of the server is one
+// step of the call (and, in the client, one pass through its sleep).
+constexpr std::size_t kReadSize = 16384;
 
 }  // namespace
 
@@ -32,7 +34,8 @@ bool writeSome(int fd, OutgoingBytes& pending, std::size_t limit) {
 }
 
 ReadResult readSome(int fd, std::string& into, std::string& error, std::size_t limit) {
-  std::array<char, kReadSize> buffer{};
+  // Kept per thread: a read does not clear a buffer the kernel fills anyway.
+  thread_local std::array<char, kReadSize> buffer{};
   const ssize_t n = read(fd, buffer.data(), std::min(buffer.size(), limit));
   if (n > 0) {
     into.assign(buffer.data(), static_cast<std::size_t>(n));
