@@ -46,36 +46,43 @@ struct SmallPipe {
   std::array<int, 2> ends{-1, -1};
 };
 
-// The events in `text`, in order, and the count of the one lost-count line.
-struct Heard {
-  std::vector<int> events;
-  std::vector<int> after;
-  long lost = -1;
-  std::size_t lostLines = 0;
-  bool lostBeforeAfter = true;
-};
-
 // The number after `lead` in `line`; -1 when `lead` is not there.
 int numberAfter(const std::string& line, const std::string& lead) {
   const std::size_t at = line.find(lead);
   return at == std::string::npos ? -1 : std::stoi(line.substr(at + lead.size()));
 }
 
+// What the log wrote, read in order: every event is there or counted as
+// lost where it went missing.
+struct Heard {
+  int accountedFor = 0;  // events written or counted, in order, without a gap
+  long lost = 0;         // of them, counted as lost
+  std::size_t lostLines = 0;
+  std::vector<int> after;  // the lines logged after the pipe was read again
+  std::string fault;       // the first line out of place
+};
+
 Heard heardIn(const std::string& text) {
   Heard heard;
   std::istringstream lines(text);
   std::string line;
+  auto fault = [&](const std::string& why) {
+    if (heard.fault.empty()) heard.fault = why + ": " + line;
+  };
   while (std::getline(lines, line)) {
     if (const int n = numberAfter(line, " line 7: event "); n >= 0) {
-      heard.events.push_back(n);
+      if (n != heard.accountedFor || !heard.after.empty()) fault("an event out of its place");
+      heard.accountedFor = n + 1;
     } else if (const int m = numberAfter(line, " line 7: after "); m >= 0) {
       heard.after.push_back(m);
-      if (heard.lost < 0) heard.lostBeforeAfter = false;
     } else if (line.ends_with(" log lines lost")) {
+      const long count = std::stol(line.substr(line.find(": ") + 2));
+      if (count <= 0 || !heard.after.empty()) fault("a count out of its place");
       ++heard.lostLines;
-      heard.lost = std::stol(line.substr(line.find(": ") + 2));
+      heard.lost += count;
+      heard.accountedFor += static_cast<int>(count);
     } else {
-      ADD_FAILURE() << "a line nobody logged: " << line;
+      fault("a line nobody logged");
     }
   }
   return heard;
@@ -95,21 +102,18 @@ TEST(CallLog, TakesThousandsOfLinesAtOnceOnAPipeNobodyReadsAndThenSaysHowManyWer
     if (!returned) reader.until("never", 10000);  // read, so that the logging can end
 
     // The pipe is read again: the writer catches up and says how many
-    // lines were lost; what is logged after that arrives too.
+    // lines were lost (the writer may have taken the queue once already,
+    // between two losses); what is logged after that arrives too.
     std::string heard = reader.until(" log lines lost\n", 5000);
     for (int i = 0; i < 3; ++i) logLine(event("after", i));
     heard += reader.until(event("after", 2) + "\n", 5000);
     const Heard h = heardIn(heard);
-    ASSERT_FALSE(h.events.empty());
-    EXPECT_EQ(h.lostLines, 1u) << heard.substr(0, 2000);
-    EXPECT_EQ(h.lost + static_cast<long>(h.events.size()), kLines)
-        << "every line is either written or counted as lost";
+    EXPECT_EQ(h.fault, "");
+    EXPECT_EQ(h.accountedFor, kLines) << "every line is either written or counted as lost";
+    EXPECT_GE(h.lostLines, 1u);
     EXPECT_GT(h.lost, 0);
-    for (std::size_t i = 0; i < h.events.size(); ++i) {
-      ASSERT_EQ(h.events[i], static_cast<int>(i)) << "the oldest lines are kept, in order";
-    }
+    EXPECT_LT(h.lost, kLines) << "the oldest lines are kept";
     EXPECT_EQ(h.after, (std::vector<int>{0, 1, 2}));
-    EXPECT_TRUE(h.lostBeforeAfter) << "the count comes where the lines went missing";
   }
 }
 
@@ -131,7 +135,9 @@ TEST(CallLog, EndsWithinAboutASecondWhenItsDescriptorTakesNothing) {
   // waits for its last line, so that it has finished with the pipe.
   Receiver reader(pipe.ends[0]);
   const Heard h = heardIn(reader.until(event("event", 999) + "\n", 5000));
-  EXPECT_EQ(h.events.size(), 1000u);
+  EXPECT_EQ(h.fault, "");
+  EXPECT_EQ(h.accountedFor, 1000);
+  EXPECT_EQ(h.lost, 0);
 }
 
 }  // namespace
