@@ -13,25 +13,14 @@
 #include <string_view>
 #include <utility>
 
-#include "node/call/call_record.h"
-#include "node/call/line_pace.h"
-#include "node/call/outgoing_bytes.h"
-#include "node/call/server_backlog.h"
+#include "node/io/call_state.h"
 #include "node/io/descriptor_io.h"
-#include "node/io/server_connection.h"
-#include "node/io/telnet_filter.h"
 
 namespace yarnwick::node {
 namespace {
 
 constexpr Millis kConnectLimit = 10000;
 constexpr Millis kCarrierCheck = 250;
-constexpr int kLastChunks = 64;           // read from the line after a hang-up
-constexpr Millis kLastWordsLimit = 1000;  // for the server to take the last lines
-// For the caller to take the node's last words when the node stops: with
-// the server's last lines, the stop stays well inside two seconds.
-constexpr Millis kStopWordsLimit = 300;
-constexpr std::string_view kStopReason = "node shutting down";
 // A host that stops taking data holds the caller back at this much.
 constexpr std::size_t kServerLimit = std::size_t{64} * 1024;
 // A read from the server smaller than this says the server sends little:
@@ -48,97 +37,7 @@ void makeNonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// Where a call stands: relaying, or on its way out, each step of the way
-// out bounded in time.
-enum class Phase {
-  Relaying,
-  StopWordsToCaller,  // the node stops: its words to the caller go first
-  LastWordsToServer,  // the caller's last lines reach the server
-  Ended,
-};
-
 }  // namespace
-
-struct CallRunner::Call {
-  Call(int lineFd, NodeCore& core, const LineWatch& watch)
-      : lineFd_(lineFd), core_(core), watch_(watch) {}
-  ~Call() { closeServer(); }
-
-  void begin();
-  std::optional<CallWait> prepare(Millis now);
-  void serve(short lineEvents, short serverEvents);
-  void stop();
-  void beginHangUp();
-  CallEnding ending() const { return ending_; }
-
- private:
-  // A wait, or nothing when this phase is over and the next one is asked.
-  std::optional<CallWait> prepareRelaying(Millis now);
-  std::optional<CallWait> prepareStopWords(Millis now);
-  std::optional<CallWait> prepareLastWords(Millis now);
-  void apply(NodeOutput& out);
-  void openServer(const HostAddress& address, NodeOutput& out);
-  void closeServer();
-  // The opening failed: the server goes and the caller is told why.
-  void refused(const OpenStep& step, NodeOutput& out);
-  bool serverOpen() const;  // open and past its opening
-  // lineEvents: what the line is watched for, less what its pace holds back.
-  Millis nextDeadline(Millis now, short lineEvents) const;
-  bool gathering() const { return gatherUntil_ != 0; }
-  // While gathering, the server's socket reads as readable only once more
-  // than a small read waits (a low-water mark); the mark follows a change.
-  void followLowWater(bool wasGathering);
-  void stopGathering();
-  bool serveLine(short events);
-  void serveServer(short events);
-  // Once the gathering time is over the server has most likely sent more:
-  // it is read without asking the kernel first.
-  void readGathered(Millis now);
-  // Writes what waits toward both sides now; the kernel is asked whether
-  // a side takes more only when a write left bytes over. False when the
-  // caller has gone.
-  bool writeWaiting();
-  void writeToServer();
-  // Ends the call when the server has stopped taking what waits for it.
-  void boundServerBacklog(Millis now);
-  // The line's events asked of poll, as far as its pace lets bytes through.
-  short lineEvents(Millis now);
-  void startLastWords();
-  void endLastWords();
-  void finishHangUp();
-  // The call's last line in the operator's log.
-  void logEnd(std::string_view reason);
-  void readRestOfLine();
-  void takeFromCaller(std::string bytes);
-  // Says in the wait which server descriptor is open (CallWait::serverId).
-  void markServer(CallWait& wait);
-
-  int lineFd_;
-  NodeCore& core_;
-  const LineWatch& watch_;
-  std::unique_ptr<ServerConnection> server_;
-  Phase phase_ = Phase::Relaying;
-  Millis phaseUntil_ = 0;    // when the phase on the way out is over
-  bool serverShut_ = false;  // the server has been told nothing more comes
-  CallEnding ending_ = CallEnding::CallerGone;
-  bool lineDropped_ = false;  // the node has ended the call on its side
-  Millis connectDeadline_ = 0;
-  // Until then (0: not gathering) the server's bytes are left to gather in
-  // the socket, so that the caller's line, and the client at its other end,
-  // wake once for several of the server's lines and not once for each.
-  Millis gatherUntil_ = 0;
-  Millis answerUntil_ = 0;  // see kAnswerWindow
-  OutgoingBytes toLine_;
-  OutgoingBytes toServer_;
-  ServerBacklog backlog_;
-  TelnetFilter telnet_;
-  CallRecord record_;
-  LinePace toCallerPace_;
-  LinePace fromCallerPace_;
-  std::string hangUpWhy_;  // why the node dropped the line
-  std::uint64_t serverId_ = 0;
-  int markedServerFd_ = -1;  // the server's descriptor when serverId_ was last given
-};
 
 void CallRunner::Call::closeServer() {
   gatherUntil_ = 0;
@@ -216,16 +115,6 @@ void CallRunner::Call::stopGathering() {
   followLowWater(std::exchange(gatherUntil_, 0) != 0);
 }
 
-// What the caller sent before it went is handled before the call ends: a
-// "quit" and the hang-up can arrive together.
-void CallRunner::Call::readRestOfLine() {
-  for (int chunk = 0; chunk < kLastChunks; ++chunk) {
-    std::string bytes, error;
-    if (readSome(lineFd_, bytes, error) != ReadResult::Data) return;
-    takeFromCaller(std::move(bytes));
-  }
-}
-
 void CallRunner::Call::takeFromCaller(std::string bytes) {
   record_.fromCaller += bytes.size();
   if (watch_.telnet) {
@@ -241,86 +130,6 @@ void CallRunner::Call::takeFromCaller(std::string bytes) {
     answerUntil_ = steadyMillis() + kAnswerWindow;
   }
   apply(out);
-}
-
-// The way out of a call, one bounded phase after another. A hang-up first
-// reads what the caller sent before it went (a "quit" and the hang-up can
-// arrive together), then gives the server its last lines.
-void CallRunner::Call::beginHangUp() {
-  if (phase_ != Phase::Relaying) return;
-  readRestOfLine();
-  startLastWords();
-}
-
-void CallRunner::Call::stop() {
-  if (phase_ != Phase::Relaying) return;
-  ending_ = CallEnding::Stopped;
-  if (!watch_.announceStop) return beginHangUp();
-  NodeOutput out;
-  core_.stopping(kStopReason, out);
-  apply(out);
-  phase_ = Phase::StopWordsToCaller;
-  phaseUntil_ = steadyMillis() + kStopWordsLimit;
-}
-
-// The node's stop, told to the caller: the clearing text and NO CARRIER,
-// as fast as the line takes them, for a bounded time.
-std::optional<CallWait> CallRunner::Call::prepareStopWords(Millis now) {
-  if (!toLine_.empty() && now < phaseUntil_ && writeSome(lineFd_, toLine_) && !toLine_.empty()) {
-    CallWait wait;
-    wait.line = {lineFd_, POLLOUT, 0};
-    wait.deadline = phaseUntil_;
-    return wait;
-  }
-  startLastWords();
-  return std::nullopt;
-}
-
-void CallRunner::Call::startLastWords() {
-  phase_ = Phase::LastWordsToServer;
-  phaseUntil_ = steadyMillis() + kLastWordsLimit;
-  serverShut_ = false;
-}
-
-// The caller's last lines reach the server before the connection closes.
-// The server's own answer is read and dropped: closing a socket with
-// unread data resets the connection, and the server may lose what it had
-// not yet taken.
-std::optional<CallWait> CallRunner::Call::prepareLastWords(Millis now) {
-  if (!serverOpen() || now >= phaseUntil_ || (!toServer_.empty() && !server_->write(toServer_))) {
-    endLastWords();
-    return std::nullopt;
-  }
-  if (toServer_.empty() && !std::exchange(serverShut_, true)) shutdown(server_->fd(), SHUT_WR);
-  CallWait wait;
-  wait.server = {server_->fd(), server_->events(!toServer_.empty()), 0};
-  wait.deadline = phaseUntil_;
-  return wait;
-}
-
-void CallRunner::Call::endLastWords() {
-  if (ending_ == CallEnding::Stopped && watch_.announceStop) {
-    // The server has had its QUIT; what the caller sent meanwhile goes nowhere.
-    closeServer();
-    readRestOfLine();
-  }
-  finishHangUp();
-}
-
-void CallRunner::Call::finishHangUp() {
-  NodeOutput out;
-  core_.callerHungUp(out);
-  apply(out);
-  closeServer();
-  toLine_.clear();
-  phase_ = Phase::Ended;
-  if (ending_ == CallEnding::Stopped) {
-    logEnd(kStopReason);
-  } else if (lineDropped_) {
-    logEnd("the node hung up: " + hangUpWhy_);
-  } else {
-    logEnd("caller hung up");
-  }
 }
 
 // False when the caller has gone.
@@ -425,10 +234,6 @@ short CallRunner::Call::lineEvents(Millis now) {
   return static_cast<short>((in ? POLLIN : 0) | (out ? POLLOUT : 0));
 }
 
-void CallRunner::Call::logEnd(std::string_view reason) {
-  if (watch_.log) watch_.log(callEndedLine(record_, steadyMillis(), reason));
-}
-
 void CallRunner::Call::begin() {
   record_.started = steadyMillis();
   makeNonBlocking(lineFd_);
@@ -454,19 +259,19 @@ void CallRunner::Call::markServer(CallWait& wait) {
 
 std::optional<CallWait> CallRunner::Call::prepare(Millis now) {
   // A phase that is over hands on to the next; phases only go forward.
-  while (phase_ != Phase::Ended) {
+  while (phase_ != CallPhase::Ended) {
     std::optional<CallWait> wait;
     switch (phase_) {
-      case Phase::Relaying:
+      case CallPhase::Relaying:
         wait = prepareRelaying(now);
         break;
-      case Phase::StopWordsToCaller:
+      case CallPhase::StopWordsToCaller:
         wait = prepareStopWords(now);
         break;
-      case Phase::LastWordsToServer:
+      case CallPhase::LastWordsToServer:
         wait = prepareLastWords(now);
         break;
-      case Phase::Ended:
+      case CallPhase::Ended:
         break;
     }
     if (wait) {
@@ -503,10 +308,10 @@ std::optional<CallWait> CallRunner::Call::prepareRelaying(Millis now) {
 }
 
 void CallRunner::Call::serve(short lineEvents, short serverEvents) {
-  if (phase_ == Phase::Relaying) {
+  if (phase_ == CallPhase::Relaying) {
     if (lineEvents != 0 && !serveLine(lineEvents)) return beginHangUp();
     if (server_ && serverEvents != 0) serveServer(serverEvents);
-  } else if (phase_ == Phase::LastWordsToServer && server_ &&
+  } else if (phase_ == CallPhase::LastWordsToServer && server_ &&
              (serverEvents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     std::string ignored, error;
     if (server_->read(ignored, error) == ReadResult::Closed) endLastWords();
