@@ -26,6 +26,8 @@ struct Served;
 struct Side {
   Served* call = nullptr;
   bool server = false;
+  int fd = -1;  // in the set, with these events
+  short events = 0;
 };
 
 // A call and what the epoll set holds for it. Poll's event bits are
@@ -36,10 +38,6 @@ struct Served {
   std::list<Served>::iterator self;
   Side lineSide{this, false};
   Side serverSide{this, true};
-  int lineFd = -1;  // in the set, with these events
-  short lineEvents = 0;
-  int serverFd = -1;
-  short serverEvents = 0;
   std::uint64_t serverId = 0;  // see CallWait::serverId
   Millis deadline = -1;
   // What this wake brought.
@@ -64,6 +62,9 @@ struct CallLoop::Loop {
 
  private:
   bool control(int op, int fd, short events, Side* side);
+  // Puts the descriptor a side wants into the set, or changes its events.
+  bool watch(Side& side, const pollfd& want);
+  void forget(Side& side);
   bool watchLine(Served& call, const pollfd& want);
   bool watchServer(Served& call, const CallWait& wait);
   void setDeadline(Served& call, Millis deadline);
@@ -122,20 +123,10 @@ bool CallLoop::Loop::control(int op, int fd, short events, Side* side) {
 // The line's descriptor is the loop's own (its LoopCall's) for the whole
 // call, so it can always be taken out of the set.
 bool CallLoop::Loop::watchLine(Served& call, const pollfd& want) {
-  if (want.fd < 0) {
-    // Not even a hang-up is asked for: epoll would report one all the same.
-    if (call.lineFd >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, call.lineFd, nullptr);
-    call.lineFd = -1;
-    return true;
-  }
-  if (call.lineFd < 0) {
-    call.lineFd = want.fd;
-    call.lineEvents = want.events;
-    return control(EPOLL_CTL_ADD, want.fd, want.events, &call.lineSide);
-  }
-  if (want.events == call.lineEvents) return true;
-  call.lineEvents = want.events;
-  return control(EPOLL_CTL_MOD, want.fd, want.events, &call.lineSide);
+  if (want.fd >= 0) return watch(call.lineSide, want);
+  // Not even a hang-up is asked for: epoll would report one all the same.
+  forget(call.lineSide);
+  return true;
 }
 
 // The server's descriptor is the runner's: once it is closed the set has
@@ -144,21 +135,25 @@ bool CallLoop::Loop::watchLine(Served& call, const pollfd& want) {
 bool CallLoop::Loop::watchServer(Served& call, const CallWait& wait) {
   const pollfd& want = wait.server;
   if (wait.serverId != call.serverId) {
-    call.serverFd = -1;
+    call.serverSide.fd = -1;
     call.serverId = wait.serverId;
-  } else if (call.serverFd >= 0 && want.fd != call.serverFd) {
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, call.serverFd, nullptr);
-    call.serverFd = -1;
+  } else if (want.fd != call.serverSide.fd) {
+    forget(call.serverSide);
   }
-  if (want.fd < 0) return true;
-  if (call.serverFd < 0) {
-    call.serverFd = want.fd;
-    call.serverEvents = want.events;
-    return control(EPOLL_CTL_ADD, want.fd, want.events, &call.serverSide);
-  }
-  if (want.events == call.serverEvents) return true;
-  call.serverEvents = want.events;
-  return control(EPOLL_CTL_MOD, want.fd, want.events, &call.serverSide);
+  return want.fd < 0 || watch(call.serverSide, want);
+}
+
+bool CallLoop::Loop::watch(Side& side, const pollfd& want) {
+  if (side.fd >= 0 && want.events == side.events) return true;
+  const int op = side.fd < 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+  side.fd = want.fd;
+  side.events = want.events;
+  return control(op, want.fd, want.events, &side);
+}
+
+void CallLoop::Loop::forget(Side& side) {
+  if (side.fd >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, side.fd, nullptr);
+  side.fd = -1;
 }
 
 void CallLoop::Loop::setDeadline(Served& call, Millis deadline) {
@@ -182,7 +177,7 @@ void CallLoop::Loop::step(Served& call, Millis now) {
 }
 
 void CallLoop::Loop::end(Served& call) {
-  if (call.lineFd >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, call.lineFd, nullptr);
+  forget(call.lineSide);
   setDeadline(call, -1);
   calls_.erase(call.self);
 }
