@@ -2,6 +2,7 @@
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -65,20 +67,17 @@ std::string freshLine(int columns) {
   return std::string(static_cast<std::size_t>(std::max(columns, 1)), ' ') + '\r';
 }
 
-// All of the bytes go out, however the terminal takes them.
-void send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
-    if (count > 0) {
-      sent += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EAGAIN) {
-      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&ready, 1, 100);
-    } else if (count == 0 || errno != EINTR) {
-      return;  // the terminal is gone: its hang-up ends the program
-    }
-  }
+// Frames go out through a descriptor of their own on the terminal, opened
+// without blocking: a terminal that stops taking them (a remote session
+// that stalls) then leaves the thread free to serve what shares it while
+// the frame waits. Standard output's own open description, which the shell
+// shares, keeps its mode. Where the terminal cannot be opened again, frames
+// go to standard output as it is.
+int openFrameOutput() {
+  std::array<char, 256> name{};
+  if (::ttyname_r(STDOUT_FILENO, name.data(), name.size()) != 0) return STDOUT_FILENO;
+  const int fd = ::open(name.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return fd >= 0 ? fd : STDOUT_FILENO;
 }
 
 // A row's glyphs as UTF-8 without their trailing blanks (byte 0x00 shows
@@ -161,6 +160,7 @@ void CursesTerminal::start() {
   idlok(stdscr, TRUE);  // a scrolled window goes out as a scroll of the terminal
   curs_set(0);
   writer_ = std::make_unique<FrameWriter>(terminalCodes());
+  frameOutput_ = openFrameOutput();
   cursesEnded_ = true;
   signals_.setEmergencyRestore(capability("sgr0") + capability("cnorm") + capability("rmcup"));
   started_ = true;
@@ -188,6 +188,8 @@ void CursesTerminal::stop() {
   screen_ = nullptr;
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   send(freshLine(columns));
+  if (frameOutput_ != STDOUT_FILENO) ::close(frameOutput_);
+  frameOutput_ = STDOUT_FILENO;
   signals_.uninstall();
 }
 
@@ -372,6 +374,23 @@ void CursesTerminal::inputGone() {
   // The terminal closed (hang-up, end of input): stop listening to it and end as on SIGHUP.
   inputOpen_ = false;
   terminate(SIGHUP);
+}
+
+void CursesTerminal::send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t count = ::write(frameOutput_, bytes.data() + sent, bytes.size() - sent);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EAGAIN) {
+      // A sleep of the thread's: whatever shares the thread goes on
+      // meanwhile. A hang-up ends the wait, and the write then fails.
+      std::array<pollfd, 1> room{{{frameOutput_, POLLOUT, 0}}};
+      sleep_.poll(room, -1);
+    } else if (count == 0 || errno != EINTR) {
+      return;  // the terminal is gone: its hang-up ends the program
+    }
+  }
 }
 
 bool CursesTerminal::waitOnce(int timeoutMs, int otherDescriptor) {

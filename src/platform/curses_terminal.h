@@ -123,6 +123,9 @@ class CursesTerminal : public Keyboard {
   int hiddenTopRows() const;
   void writeNewRowsAfterCommand();
   void endCommandInterlude();
+  // All of the bytes go out, however long the terminal takes them; the
+  // thread's sleep serves what shares it while they wait.
+  void send(const std::string& bytes);
 
   TextConsole* console_ = nullptr;
   screen* screen_ = nullptr;
@@ -144,6 +147,7 @@ class CursesTerminal : public Keyboard {
   std::uint64_t bellsRung_ = 0;
   std::int64_t lastFlushMs_ = 0;
   ThreadSleep& sleep_;
+  int frameOutput_ = 1;  // standard output until start opens its own (openFrameOutput)
   std::unique_ptr<FrameWriter> writer_;
   KeyDecoder decoder_;
   TerminalSignals signals_;

@@ -1,19 +1,24 @@
 #include "platform/curses_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/terminal_signals.h"
 #include "platform/terminal_style.h"
+#include "support/pseudo_terminal.h"
+#include "support/reading_guest.h"
 #include "support/scripted_platform.h"
 
 namespace yarnwick::testing {
@@ -105,6 +110,75 @@ TEST(TerminalStyle, AttributesOnTerminalsWithAndWithoutColours) {
 bool readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) == 1;
+}
+
+// The child's side: its terminal is the pty's slave side, a guest of its
+// sleeps answers on `guestEnd`, and it prints enough lines, a frame each,
+// to fill a terminal that is not read many times over. Exits 0 once all
+// went out.
+[[noreturn]] void printManyFramesOnTheSlaveSide(const std::string& slavePath, int guestEnd) {
+  ::alarm(30);  // bounds the child should the test fail to end it
+  ::setsid();
+  const int slave = ::open(slavePath.c_str(), O_RDWR);
+  if (slave < 0 || ::dup2(slave, STDIN_FILENO) < 0 || ::dup2(slave, STDOUT_FILENO) < 0) ::_exit(2);
+  ::setenv("TERM", "xterm", 1);
+  ThreadSleep sleep;
+  ReadingGuest guest(guestEnd, "served");
+  sleep.admit(guest);
+  FaultRelay relay;
+  CursesTerminal terminal(sleep);
+  TextConsole console(relay, terminal);
+  terminal.start();
+  terminal.attach(console);
+  for (int line = 0; line < 1000; ++line) {
+    console.print(std::string(60, '=') + " frame " + std::to_string(line), true);
+    terminal.flush();
+  }
+  terminal.stop();
+  ::_exit(0);
+}
+
+// A terminal that stops taking frames (a remote session that stalls) holds
+// the frame, not the thread: what shares the thread is served while the
+// frame waits, and every frame arrives once the terminal reads again.
+TEST(CursesTerminalFrames, AFrameTheTerminalDoesNotTakeWaitsInASleepThatServesTheGuest) {
+  Pty pty;  // its master is not read until the guest has answered
+  int guestLine[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, guestLine), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(guestLine[0]);
+    printManyFramesOnTheSlaveSide(pty.slavePath(), guestLine[1]);
+  }
+  ::close(guestLine[1]);
+  ASSERT_EQ(::write(guestLine[0], "?", 1), 1);
+  pollfd answer{guestLine[0], POLLIN, 0};
+  const bool served = ::poll(&answer, 1, 10000) == 1;
+  EXPECT_TRUE(served) << "the guest was not served while the terminal took nothing";
+  std::array<char, 16> heard{};
+  const ssize_t count = served ? ::read(guestLine[0], heard.data(), heard.size()) : 0;
+  EXPECT_EQ(std::string(heard.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+            "served");
+
+  // The terminal reads again: everything the child printed comes out.
+  std::string shown;
+  int status = -1;
+  for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    pollfd output{pty.master(), POLLIN, 0};
+    if (::poll(&output, 1, 10) == 1) {
+      std::array<char, 65536> block{};
+      const ssize_t n = ::read(pty.master(), block.data(), block.size());
+      if (n > 0) shown.append(block.data(), static_cast<std::size_t>(n));
+    }
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(guestLine[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_NE(shown.find("frame 999"), std::string::npos) << shown.size() << " bytes shown";
 }
 
 TEST(TerminalSignals, RecordsAndWakesWithoutActing) {
