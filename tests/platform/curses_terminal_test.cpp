@@ -161,18 +161,20 @@ TEST(CursesTerminalFrames, AFrameTheTerminalDoesNotTakeWaitsInASleepThatServesTh
   EXPECT_EQ(std::string(heard.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
             "served");
 
-  // The terminal reads again: everything the child printed comes out.
+  // The terminal reads again: everything the child printed comes out, to
+  // the end of what it wrote before it exited.
   std::string shown;
-  int status = -1;
-  for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     pollfd output{pty.master(), POLLIN, 0};
-    if (::poll(&output, 1, 10) == 1) {
-      std::array<char, 65536> block{};
-      const ssize_t n = ::read(pty.master(), block.data(), block.size());
-      if (n > 0) shown.append(block.data(), static_cast<std::size_t>(n));
-    }
+    if (::poll(&output, 1, 10) != 1) continue;
+    std::array<char, 65536> block{};
+    const ssize_t n = ::read(pty.master(), block.data(), block.size());
+    if (n <= 0) break;  // the child's side closed, and all of it was read
+    shown.append(block.data(), static_cast<std::size_t>(n));
   }
-  if (!WIFEXITED(status)) {
+  int status = -1;
+  for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+  if (status == -1) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
