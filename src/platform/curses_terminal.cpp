@@ -383,10 +383,9 @@ void CursesTerminal::send(const std::string& bytes) {
     if (count > 0) {
       sent += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EAGAIN) {
-      // A sleep of the thread's: whatever shares the thread goes on
-      // meanwhile. A hang-up ends the wait, and the write then fails.
-      std::array<pollfd, 1> room{{{frameOutput_, POLLOUT, 0}}};
-      sleep_.poll(room, -1);
+      // Whatever shares the thread goes on meanwhile. A hang-up ends the
+      // wait, and the write then fails.
+      sleep_.awaitRoom(frameOutput_);
     } else if (count == 0 || errno != EINTR) {
       return;  // the terminal is gone: its hang-up ends the program
     }

@@ -166,10 +166,7 @@ void SerialPort::send(std::string text) {
   // line without carrier does; the loss itself arrives as NO CARRIER. A pty
   // whose far side has closed answers EIO.
   // The far end of a local line is served while the port waits for room.
-  const int failure = sendAll(line_, text, [this](int fd) {
-    pollfd room{fd, POLLOUT, 0};
-    sleep_.poll(std::span<pollfd>(&room, 1), -1);
-  });
+  const int failure = sendAll(line_, text, [this](int fd) { sleep_.awaitRoom(fd); });
   if (failure != 0 && failure != EIO && !farEndGone(failure)) faults_.raise(error::kDeviceIoError);
 }
 

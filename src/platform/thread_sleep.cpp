@@ -1,6 +1,7 @@
 #include "platform/thread_sleep.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 
@@ -40,6 +41,11 @@ int ThreadSleep::poll(std::span<pollfd> own, int timeoutMs) {
     // the sleep goes on until the program's own descriptors wake it.
     if (ready > 0 || left == 0) return ready;
   }
+}
+
+void ThreadSleep::awaitRoom(int fd) {
+  std::array<pollfd, 1> room{{{fd, POLLOUT, 0}}};
+  poll(room, -1);
 }
 
 }  // namespace yarnwick

@@ -31,6 +31,9 @@ class ThreadSleep {
   // it lasts: the number of `own` entries with events, 0 once the time is
   // over (timeoutMs -1: no limit), -1 with errno when a signal broke it off.
   int poll(std::span<pollfd> own, int timeoutMs);
+  // Sleeps until `fd` takes more bytes (or reports a hang-up or an error),
+  // or a signal breaks the sleep off; the writer then tries again.
+  void awaitRoom(int fd);
 
  private:
   Guest* guest_ = nullptr;
